@@ -1,0 +1,84 @@
+// The preference store: everything the game remembers between runs.
+//
+// A persistent map from string keys to 32-bit ints or 32-bit floats, each key keeping the type it was
+// last written with. It is one SQLite database ("prefs.sqlite3") in the save folder, opened in WAL mode;
+// every write is its own committed transaction with bound parameters, so a process killed at any moment
+// loses nothing that a setter had returned from. Reads are served from an in-memory copy loaded at open,
+// so the game's frequent has/get calls never touch the disk.
+//
+// A database that cannot be opened or read (not SQLite, damaged pages, wrong schema) is never written
+// over: it is renamed aside as "prefs.sqlite3.unreadable-YYYYMMDD-HHMMSS" (with its -wal/-shm files),
+// `recoveryMessage()` tells what happened, and the store starts fresh. A save folder that cannot be
+// created or written is an error (`StoreError`), and nothing is touched.
+//
+// The same database holds the analytics outbox (table `analytics_outbox`), see OutboxAnalytics.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+
+namespace bg {
+
+/// Raised when the save folder or database cannot be used at all.
+class StoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// One stored value: an int or a float, as written.
+using PrefValue = std::variant<std::int32_t, float>;
+
+class PreferenceStore {
+ public:
+  /// Opens (creating if needed) the store in `saveDir`. Throws StoreError when the folder is unusable.
+  explicit PreferenceStore(const std::filesystem::path& saveDir);
+  ~PreferenceStore();
+  PreferenceStore(const PreferenceStore&) = delete;
+  PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+  bool hasKey(std::string_view key) const;
+  /// The int under `key`; 0 when absent. A float key reads truncated toward zero.
+  std::int32_t getInt(std::string_view key) const;
+  /// The float under `key`; 0.0 when absent. An int key reads converted.
+  float getFloat(std::string_view key) const;
+  /// Writes and commits at once; the type of the key becomes int.
+  void setInt(std::string_view key, std::int32_t value);
+  /// Writes and commits at once; the type of the key becomes float.
+  void setFloat(std::string_view key, float value);
+
+  /// Every key in key order with its typed value (for the state dump and tests).
+  const std::map<std::string, PrefValue, std::less<>>& all() const { return cache_; }
+
+  /// Non-empty when the save was unreadable and moved aside at open: what happened and where it went.
+  const std::string& recoveryMessage() const { return recoveryMessage_; }
+
+  const std::filesystem::path& databasePath() const { return dbPath_; }
+
+  /// The open connection, for OutboxAnalytics which keeps its table in the same file.
+  sqlite3* connection() const { return db_; }
+
+  /// Default save folder: $XDG_DATA_HOME/brewgrove, else ~/.local/share/brewgrove.
+  static std::filesystem::path defaultSaveDir();
+
+ private:
+  void write(std::string_view key, const PrefValue& value);
+
+  std::filesystem::path dbPath_;
+  sqlite3* db_ = nullptr;
+  struct Statement;
+  std::unique_ptr<Statement> upsert_;
+  std::map<std::string, PrefValue, std::less<>> cache_;
+  std::string recoveryMessage_;
+};
+
+}  // namespace bg
