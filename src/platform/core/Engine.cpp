@@ -1,0 +1,649 @@
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace bg {
+
+namespace {
+Engine* gCurrent = nullptr;
+
+struct SystemEntry {
+  int order;
+  Engine::SystemFactory factory;
+};
+std::vector<SystemEntry>& systemFactories() {
+  static std::vector<SystemEntry> f;
+  return f;
+}
+
+// Waits of scaled or real seconds are met to within this much, so that n frames of 1/n s make a second
+// despite rounding.
+constexpr double kWaitEpsilon = 1e-6;
+// At most this many physics steps per frame: a long stall (a debugger, a slow first frame) must not make
+// the next frame spend even longer catching up.
+constexpr int kMaxPhysicsStepsPerFrame = 10;
+}  // namespace
+
+GameObject* lookupObject(SlotId id) { return gCurrent ? gCurrent->objectAt(id) : nullptr; }
+Component* lookupComponent(SlotId id) { return gCurrent ? gCurrent->componentAt(id) : nullptr; }
+
+void Engine::registerSystem(int order, SystemFactory f) {
+  auto& list = systemFactories();
+  list.push_back({order, std::move(f)});
+  std::stable_sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.order < b.order; });
+}
+
+Engine::Engine() {
+  gCurrent = this;
+  // Slot 0 of each table is never used, so that index 0 with any generation cannot alias a live slot.
+  objectSlots_.emplace_back();
+  componentSlots_.emplace_back();
+  routineSlots_.emplace_back();
+  for (auto& e : systemFactories()) systems_.push_back(e.factory(*this));
+}
+
+Engine::~Engine() {
+  // Tear down without hooks: routines first (their frames may hold references), then objects.
+  for (std::uint32_t i = 1; i < routineSlots_.size(); ++i) {
+    auto& s = routineSlots_[i];
+    if (s.handle) s.handle.destroy();
+    s.handle = {};
+    s.dead = true;
+  }
+  everyFrameList_.clear();
+  physicsList_.clear();
+  startQueue_.clear();
+  roots_.clear();
+  for (auto& s : objectSlots_) {
+    if (s.object) {
+      for (auto& c : s.object->components_) c->destroyed_ = true;
+      s.object->children_.clear();
+    }
+  }
+  objectSlots_.clear();
+  systems_.clear();
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+Engine& Engine::current() {
+  assert(gCurrent);
+  return *gCurrent;
+}
+Engine* Engine::currentOrNull() { return gCurrent; }
+
+GameObject* Engine::objectAt(SlotId id) const {
+  if (id.index == 0 || id.index >= objectSlots_.size()) return nullptr;
+  const auto& s = objectSlots_[id.index];
+  return s.generation == id.generation ? s.object.get() : nullptr;
+}
+
+Component* Engine::componentAt(SlotId id) const {
+  if (id.index == 0 || id.index >= componentSlots_.size()) return nullptr;
+  const auto& s = componentSlots_[id.index];
+  return s.generation == id.generation ? s.component : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Objects
+
+GameObject* Engine::newObject(std::string name, GameObject* parent, bool inScene) {
+  std::uint32_t index;
+  if (!freeObjectSlots_.empty()) {
+    index = freeObjectSlots_.back();
+    freeObjectSlots_.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(objectSlots_.size());
+    objectSlots_.emplace_back();
+  }
+  auto& slot = objectSlots_[index];
+  slot.object = std::make_unique<GameObject>(*this, std::move(name));
+  GameObject* o = slot.object.get();
+  o->id_ = SlotId{index, slot.generation};
+  o->inScene_ = inScene;
+  o->parent_ = parent;
+  if (parent) {
+    parent->children_.push_back(o);
+  } else if (inScene) {
+    roots_.push_back(o);
+  }
+  o->activeInHierarchy_ = inScene && (!parent || parent->activeInHierarchy_);
+  ++liveObjects_;
+  return o;
+}
+
+GameObject* Engine::create(std::string name, GameObject* parent) { return newObject(std::move(name), parent, true); }
+
+GameObject* Engine::createStaged(std::string name, GameObject* parent) {
+  return newObject(std::move(name), parent, false);
+}
+
+void Engine::markInScene(GameObject& o) {
+  o.inScene_ = true;
+  for (auto* c : o.children_) markInScene(*c);
+}
+
+void Engine::place(GameObject* root, GameObject* parent) {
+  if (!root || root->inScene_) return;
+  markInScene(*root);
+  root->parent_ = parent;
+  if (parent) {
+    parent->children_.push_back(root);
+  } else {
+    roots_.push_back(root);
+  }
+  root->activeInHierarchy_ = false;
+  objectBecameActive(*root);
+}
+
+GameObject* Engine::instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation,
+                                GameObject* parent) {
+  GameObject* root = t.build(*this);
+  if (!root) return nullptr;
+  // Pose first, hooks after: the clone's atLoad must already see where it stands.
+  root->localPosition_ = parent ? parent->inverseTransformPoint(position) : position;
+  root->localRotation_ = glm::normalize(parent ? glm::inverse(parent->rotation()) * rotation : rotation);
+  place(root, parent);
+  return root;
+}
+
+GameObject* Engine::instantiate(const Template& t, GameObject* parent) {
+  GameObject* root = t.build(*this);
+  if (!root) return nullptr;
+  place(root, parent);
+  return root;
+}
+
+void Engine::markSurvive(GameObject* o) {
+  if (!o) return;
+  if (o->parent_) o->setParent(nullptr, true);
+  o->survives_ = true;
+}
+
+void Engine::destroy(GameObject* o, float delay) {
+  if (!o || o->pendingDestroy_) return;
+  if (delay > 0.0f) {
+    delayedDestroys_.push_back({o->ref(), delay});
+    return;
+  }
+  o->pendingDestroy_ = true;
+  destroyQueue_.push_back(o->ref());
+}
+
+void Engine::destroy(Component* c) {
+  if (!c || c->destroyed_) return;
+  componentDestroyQueue_.push_back(Ref<Component>(c));
+}
+
+void Engine::detach(GameObject* o) {
+  auto& list = o->parent_ ? o->parent_->children_ : roots_;
+  auto it = std::find(list.begin(), list.end(), o);
+  if (it != list.end()) list.erase(it);
+  o->parent_ = nullptr;
+}
+
+void Engine::destroyNow(GameObject* o) {
+  if (!o) return;
+  // Disable the subtree (whenDisabled, routines end) while it is still whole.
+  if (o->activeInHierarchy_) {
+    o->activeSelf_ = false;
+    objectBecameActive(*o);
+  }
+  std::function<void(GameObject&)> drop = [&](GameObject& x) {
+    for (auto* ch : x.children_) drop(*ch);
+    for (auto& c : x.components_) {
+      killRoutinesOf(*c);
+      for (auto& s : systems_) s->componentDestroyed(*c);
+      c->destroyed_ = true;
+      std::erase(startQueue_, c.get());
+      auto& cs = componentSlots_[c->id_.index];
+      cs.component = nullptr;
+      ++cs.generation;
+      freeComponentSlots_.push_back(c->id_.index);
+    }
+    for (auto& s : systems_) s->objectDestroyed(x);
+  };
+  drop(*o);
+  detach(o);
+  std::function<void(GameObject&)> release = [&](GameObject& x) {
+    for (auto* ch : x.children_) release(*ch);
+    x.children_.clear();
+    auto& slot = objectSlots_[x.id_.index];
+    ++slot.generation;
+    freeObjectSlots_.push_back(x.id_.index);
+    --liveObjects_;
+    slot.object.reset();
+  };
+  release(*o);
+}
+
+void Engine::destroyComponentNow(Component* c) {
+  if (!c || c->destroyed_) return;
+  if (c->live_) deactivateComponent(*c);
+  killRoutinesOf(*c);
+  for (auto& s : systems_) s->componentDestroyed(*c);
+  c->destroyed_ = true;
+  std::erase(startQueue_, c);
+  auto& cs = componentSlots_[c->id_.index];
+  cs.component = nullptr;
+  ++cs.generation;
+  freeComponentSlots_.push_back(c->id_.index);
+  auto& list = c->object_->components_;
+  std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+}
+
+GameObject* Engine::find(std::string_view path) const {
+  const auto slash = path.find('/');
+  const std::string_view head = path.substr(0, slash);
+  const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  for (auto* r : roots_) {
+    if (r->name_ == head && !r->pendingDestroy_) {
+      if (rest.empty()) return r;
+      if (auto* f = r->find(rest)) return f;
+    }
+  }
+  if (slash != std::string_view::npos) return nullptr;
+  // A bare name: accepted when exactly one object bears it.
+  GameObject* found = nullptr;
+  int count = 0;
+  forEachObject([&](GameObject& o) {
+    if (o.name_ == path && !o.pendingDestroy_) {
+      found = &o;
+      ++count;
+    }
+  });
+  return count == 1 ? found : nullptr;
+}
+
+GameObject* Engine::findWithTag(std::string_view tag) const {
+  GameObject* found = nullptr;
+  forEachObject([&](GameObject& o) {
+    if (!found && o.activeInHierarchy_ && o.tag_ == tag && !o.pendingDestroy_) found = &o;
+  });
+  return found;
+}
+
+void Engine::forEachObject(const std::function<void(GameObject&)>& f) const {
+  std::function<void(GameObject&)> walk = [&](GameObject& o) {
+    f(o);
+    for (std::size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i]);
+  };
+  for (std::size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Components and activation
+
+void Engine::registerComponent(GameObject&, Component& c) {
+  std::uint32_t index;
+  if (!freeComponentSlots_.empty()) {
+    index = freeComponentSlots_.back();
+    freeComponentSlots_.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(componentSlots_.size());
+    componentSlots_.emplace_back();
+  }
+  auto& slot = componentSlots_[index];
+  slot.component = &c;
+  c.id_ = SlotId{index, slot.generation};
+}
+
+void Engine::activateComponent(Component& c) {
+  c.live_ = true;
+  if (c.type_ && c.type_->hasEveryFrame) {
+    c.everyFrameSlot_ = static_cast<std::uint32_t>(everyFrameList_.size());
+    everyFrameList_.push_back(&c);
+  }
+  if (c.type_ && c.type_->hasPhysicsStep) {
+    c.physicsSlot_ = static_cast<std::uint32_t>(physicsList_.size());
+    physicsList_.push_back(&c);
+  }
+  if (!c.started_ && !c.startQueued_) {
+    c.startQueued_ = true;
+    startQueue_.push_back(&c);
+  }
+  c.whenEnabled();
+}
+
+void Engine::deactivateComponent(Component& c) {
+  c.live_ = false;
+  if (c.everyFrameSlot_ != UINT32_MAX) {
+    removeFromList(everyFrameList_, c.everyFrameSlot_);
+    everyFrameDirty_ = true;
+  }
+  if (c.physicsSlot_ != UINT32_MAX) {
+    removeFromList(physicsList_, c.physicsSlot_);
+    physicsDirty_ = true;
+  }
+  c.whenDisabled();
+}
+
+void Engine::removeFromList(std::vector<Component*>& list, std::uint32_t& slot) {
+  if (slot < list.size()) list[slot] = nullptr;
+  slot = UINT32_MAX;
+}
+
+void Engine::compactList(std::vector<Component*>& list, bool everyFrame) {
+  std::size_t w = 0;
+  for (std::size_t r = 0; r < list.size(); ++r) {
+    if (!list[r]) continue;
+    list[w] = list[r];
+    (everyFrame ? list[w]->everyFrameSlot_ : list[w]->physicsSlot_) = static_cast<std::uint32_t>(w);
+    ++w;
+  }
+  list.resize(w);
+}
+
+void Engine::runComponentLoad(GameObject& o) {
+  // All atLoad first, then all whenEnabled, so that an object's components have all woken up before
+  // any of them is told it is enabled.
+  for (std::size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    if (c.loaded_ || c.destroyed_) continue;
+    if (!o.activeInHierarchy_) return;
+    c.loaded_ = true;
+    c.atLoad();
+  }
+  for (std::size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    if (!o.activeInHierarchy_) return;
+    if (c.loaded_ && c.enabled_ && !c.live_ && !c.destroyed_) activateComponent(c);
+  }
+}
+
+void Engine::objectBecameActive(GameObject& o) {
+  // Re-evaluates `o`'s subtree after its own flag or its parent changed: flags first for the whole
+  // subtree, then hooks in tree order, each object checked again because a hook may change things.
+  const bool parentActive = o.parent_ ? o.parent_->activeInHierarchy_ : o.inScene_;
+  const bool was = o.activeInHierarchy_;
+  const bool now = parentActive && o.activeSelf_;
+  if (was == now && !now) return;
+  if (now) {
+    o.refreshActive(parentActive);
+    std::function<void(GameObject&)> wake = [&](GameObject& x) {
+      if (!x.activeInHierarchy_) return;
+      runComponentLoad(x);
+      for (std::size_t i = 0; i < x.children_.size(); ++i) wake(*x.children_[i]);
+    };
+    wake(o);
+  } else {
+    o.refreshActive(parentActive);
+    objectBecameInactive(o);
+  }
+}
+
+void Engine::objectBecameInactive(GameObject& o) {
+  for (std::size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    if (c.live_) deactivateComponent(c);
+    killRoutinesOf(c);
+  }
+  for (std::size_t i = 0; i < o.children_.size(); ++i) objectBecameInactive(*o.children_[i]);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Routines
+
+RoutineHandle Engine::beginRoutine(Component& owner, Routine r) {
+  if (!r.valid() || owner.destroyed_ || !owner.object_->activeInHierarchy_) return {};
+  std::uint32_t index;
+  if (!freeRoutineSlots_.empty()) {
+    index = freeRoutineSlots_.back();
+    freeRoutineSlots_.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(routineSlots_.size());
+    routineSlots_.emplace_back();
+  }
+  auto& s = routineSlots_[index];
+  s.handle = r.release();
+  s.owner = &owner;
+  s.dead = false;
+  s.running = false;
+  s.waited = 0.0;
+  const RoutineHandle h{SlotId{index, s.generation}};
+  owner.routines_.push_back(index);
+  resumeSlot(index);
+  return h;
+}
+
+void Engine::resumeSlot(std::uint32_t index) {
+  routineSlots_[index].running = true;
+  routineSlots_[index].waited = 0.0;
+  routineSlots_[index].handle.promise().waitKind = WaitKind::None;
+  routineSlots_[index].handle.resume();
+  auto& s = routineSlots_[index];  // the table may have grown during the step
+  s.running = false;
+  s.suspendedFrame = time_.frameCount;
+  if (s.dead || s.handle.done()) killRoutineSlot(index);
+}
+
+void Engine::killRoutineSlot(std::uint32_t index) {
+  auto& s = routineSlots_[index];
+  if (!s.handle) return;
+  if (s.running) {
+    s.dead = true;  // destroyed as soon as it suspends
+    return;
+  }
+  if (s.owner) std::erase(s.owner->routines_, index);
+  Routine::Handle h = s.handle;
+  s.handle = {};
+  s.owner = nullptr;
+  s.dead = true;
+  ++s.generation;
+  freeRoutineSlots_.push_back(index);
+  h.destroy();
+}
+
+void Engine::killRoutinesOf(Component& c) {
+  // Copy: killing removes entries from the owner's list.
+  std::size_t n = c.routines_.size();
+  while (n > 0) {
+    const std::uint32_t idx = c.routines_[n - 1];
+    killRoutineSlot(idx);
+    if (c.routines_.size() >= n && c.routines_[n - 1] == idx) {
+      // Running routine marked dead: leave it listed until it suspends.
+      --n;
+      continue;
+    }
+    n = std::min(n - 1, c.routines_.size());
+  }
+}
+
+void Engine::stopRoutine(RoutineHandle h) {
+  if (h.id.index == 0 || h.id.index >= routineSlots_.size()) return;
+  if (routineSlots_[h.id.index].generation != h.id.generation) return;
+  killRoutineSlot(h.id.index);
+}
+
+bool Engine::routineRunning(RoutineHandle h) const {
+  if (h.id.index == 0 || h.id.index >= routineSlots_.size()) return false;
+  const auto& s = routineSlots_[h.id.index];
+  return s.generation == h.id.generation && s.handle && !s.dead;
+}
+
+std::size_t Engine::routineCount() const {
+  std::size_t n = 0;
+  for (std::size_t i = 1; i < routineSlots_.size(); ++i) n += routineSlots_[i].handle && !routineSlots_[i].dead;
+  return n;
+}
+
+void Engine::runRoutines() {
+  const std::size_t n = routineSlots_.size();
+  for (std::uint32_t i = 1; i < n; ++i) {
+    auto& s = routineSlots_[i];
+    if (!s.handle || s.dead || s.running || s.suspendedFrame >= time_.frameCount) continue;
+    const auto& p = s.handle.promise();
+    bool ready = false;
+    switch (p.waitKind) {
+      case WaitKind::None:
+      case WaitKind::Frame:
+        ready = true;
+        break;
+      case WaitKind::Seconds:
+        s.waited += time_.deltaTime;
+        ready = s.waited + kWaitEpsilon >= p.waitSeconds;
+        break;
+      case WaitKind::RealSeconds:
+        s.waited += time_.unscaledDeltaTime;
+        ready = s.waited + kWaitEpsilon >= p.waitSeconds;
+        break;
+      case WaitKind::Routine:
+        ready = !routineRunning(p.waitFor);
+        break;
+    }
+    if (ready) {
+      const double waited = s.waited;
+      resumeSlot(i);
+      (void)waited;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Scenes
+
+std::string Engine::activeSceneName() const {
+  return sceneSource_ && activeScene_ >= 0 ? sceneSource_->name(activeScene_) : std::string{};
+}
+
+void Engine::loadScene(int index) {
+  if (!sceneSource_ || index < 0 || index >= sceneSource_->count()) return;
+  pendingScene_ = index;
+}
+
+void Engine::doSceneLoad() {
+  const int index = pendingScene_;
+  pendingScene_ = -1;
+  std::vector<GameObject*> old;
+  for (auto* r : roots_)
+    if (!r->survives_) old.push_back(r);
+  for (auto* r : old) {
+    if (r->activeSelf_) {
+      r->activeSelf_ = false;
+      objectBecameActive(*r);
+    }
+  }
+  for (auto* r : old) destroyNow(r);
+  std::erase_if(destroyQueue_, [](const ObjRef& r) { return !r; });
+  std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.object; });
+  activeScene_ = index;
+  std::vector<GameObject*> built = sceneSource_->build(*this, index);
+  // Attach every root first, then wake them in file order: an atLoad may look up any object.
+  for (auto* r : built) {
+    markInScene(*r);
+    r->parent_ = nullptr;
+    roots_.push_back(r);
+    r->refreshActive(true);
+  }
+  for (auto* r : built) {
+    std::function<void(GameObject&)> wake = [&](GameObject& x) {
+      if (!x.activeInHierarchy_) return;
+      runComponentLoad(x);
+      for (std::size_t i = 0; i < x.children_.size(); ++i) wake(*x.children_[i]);
+    };
+    if (objectAt(r->id_)) wake(*r);
+  }
+  sceneLoaded.raise(index);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The frame
+
+void Engine::runStarts() {
+  const std::size_t n = startQueue_.size();
+  for (std::size_t i = 0; i < n && i < startQueue_.size(); ++i) {
+    Component* c = startQueue_[i];
+    if (!c) continue;
+    c->startQueued_ = false;
+    startQueue_[i] = nullptr;
+    if (c->started_ || c->destroyed_ || !c->live_) continue;
+    c->started_ = true;
+    c->atFirstFrame();
+  }
+  std::erase(startQueue_, nullptr);
+}
+
+void Engine::runPhysics() {
+  physicsAccumulator_ += time_.deltaTime;
+  const float frameDt = time_.deltaTime;
+  int steps = 0;
+  while (physicsAccumulator_ + 1e-9 >= Time::kPhysicsStep) {
+    physicsAccumulator_ -= Time::kPhysicsStep;
+    if (++steps > kMaxPhysicsStepsPerFrame) {
+      physicsAccumulator_ = 0.0;
+      break;
+    }
+    time_.inPhysics = true;
+    time_.deltaTime = Time::kPhysicsStep;
+    const std::size_t n = physicsList_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      Component* c = physicsList_[i];
+      if (c && c->started_) c->physicsStep();
+    }
+    if (physicsDirty_) {
+      compactList(physicsList_, false);
+      physicsDirty_ = false;
+    }
+    for (auto& s : systems_) s->physicsStep(Time::kPhysicsStep);
+    time_.inPhysics = false;
+    time_.deltaTime = frameDt;
+  }
+}
+
+void Engine::runEveryFrame() {
+  const std::size_t n = everyFrameList_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = everyFrameList_[i];
+    if (c && c->started_) c->everyFrame();
+  }
+  if (everyFrameDirty_) {
+    compactList(everyFrameList_, true);
+    everyFrameDirty_ = false;
+  }
+}
+
+void Engine::endOfFrame() {
+  for (std::size_t i = 0; i < delayedDestroys_.size();) {
+    auto& d = delayedDestroys_[i];
+    d.remaining -= time_.deltaTime;
+    if (!d.object || d.remaining <= kWaitEpsilon) {
+      if (GameObject* o = d.object.get(); o && !o->pendingDestroy_) {
+        o->pendingDestroy_ = true;
+        destroyQueue_.push_back(o->ref());
+      }
+      delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  // Destruction may queue more (a whenDisabled that destroys something): loop until settled.
+  while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
+    auto comps = std::move(componentDestroyQueue_);
+    componentDestroyQueue_.clear();
+    for (auto& r : comps) destroyComponentNow(r.get());
+    auto objs = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    for (auto& r : objs) destroyNow(r.get());
+  }
+}
+
+void Engine::runFrame(float realDt) {
+  gCurrent = this;
+  ++time_.frameCount;
+  time_.unscaledDeltaTime = realDt;
+  time_.deltaTime = realDt * time_.timeScale;
+  time_.time += time_.deltaTime;
+  time_.realTime += realDt;
+
+  if (pendingScene_ >= 0) doSceneLoad();
+  runStarts();
+  runPhysics();
+  runEveryFrame();
+  runRoutines();
+  for (auto& s : systems_) s->animate(time_.deltaTime);
+  for (auto& s : systems_) s->tween(time_.deltaTime);
+  if (renderHook) renderHook();
+  endOfFrame();
+}
+
+}  // namespace bg

@@ -1,0 +1,275 @@
+// The engine: owner of every scene object and component, the frame loop, time, routines and scenes.
+//
+// One frame, in this order (the headless runner and the window run the same loop):
+//   1. a scene load asked for in an earlier frame: the old scene's objects are disabled and destroyed
+//      (objects marked to survive stay); the new scene is built and, object by object in file order,
+//      its components get atLoad, then whenEnabled; then `sceneLoaded` is raised
+//   2. atFirstFrame for every enabled component that has not had it yet
+//   3. physics steps: the scaled frame time is added to an accumulator; while it holds a whole step of
+//      0.02 s, one step runs: every component's physicsStep, then the systems' physics (rigid bodies,
+//      trigger pairs)
+//   4. everyFrame of enabled components on active objects
+//   5. routines resume (one-frame waits, and scaled or real-time waits that are over)
+//   6. systems: animation; 7. systems: tweens (with their callbacks)
+//   8. render (window only, through `renderHook`)
+//   9. end of frame: objects and components marked for destruction are destroyed (whenDisabled, their
+//      routines end, systems drop what they held on them)
+//
+// Data structures: objects and components live in slot tables (index + generation, see Handle.h);
+// per-frame hooks are visited through lists of just the components that override them and are live,
+// kept in the order they became live. Removal leaves a hole that is compacted after the pass, so a
+// hook may enable, disable, create or destroy anything while the lists are walked.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/Component.h"
+#include "platform/core/Event.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Handle.h"
+#include "platform/core/Input.h"
+#include "platform/core/Random.h"
+#include "platform/core/Routine.h"
+
+namespace bg {
+
+class PreferenceStore;
+class Vibration;
+class Analytics;
+
+/// Frame time. `deltaTime` is the scaled frame time, or the physics step length while physics runs.
+struct Time {
+  static constexpr float kPhysicsStep = 0.02f;  ///< s
+  float deltaTime = 0.0f;          ///< s, scaled
+  float unscaledDeltaTime = 0.0f;  ///< s, real
+  float timeScale = 1.0f;
+  double time = 0.0;               ///< s, scaled time since start
+  double realTime = 0.0;           ///< s, real time since start
+  std::uint64_t frameCount = 0;    ///< frames begun so far (1 during the first frame)
+  bool inPhysics = false;
+};
+
+/// A stored object tree that can be cloned into the scene. Built by the data layer from a template
+/// file, or in code by tests.
+class Template {
+ public:
+  virtual ~Template() = default;
+  /// Creates the staged (not yet placed) object tree; the engine places it and runs its hooks.
+  virtual GameObject* build(Engine& engine) const = 0;
+  virtual const std::string& path() const = 0;
+};
+
+/// Where the scenes of the build list come from.
+class SceneSource {
+ public:
+  virtual ~SceneSource() = default;
+  virtual int count() const = 0;
+  virtual std::string name(int index) const = 0;
+  /// Builds scene `index` as staged roots, in file order, and returns them.
+  virtual std::vector<GameObject*> build(Engine& engine, int index) = 0;
+};
+
+/// A service that runs at fixed places of the frame (physics, animation, tweens).
+class EngineSystem {
+ public:
+  virtual ~EngineSystem() = default;
+  /// After the components' physicsStep hooks of one step.
+  virtual void physicsStep(float /*dt*/) {}
+  /// Frame phase 6.
+  virtual void animate(float /*dt*/) {}
+  /// Frame phase 7.
+  virtual void tween(float /*dt*/) {}
+  /// An object is about to be destroyed: drop everything held on it.
+  virtual void objectDestroyed(GameObject& /*o*/) {}
+  /// A component is about to be destroyed.
+  virtual void componentDestroyed(Component& /*c*/) {}
+};
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  /// The engine of this run (there is one at a time).
+  static Engine& current();
+  static Engine* currentOrNull();
+
+  // Systems, created from the registered factories at construction.
+  using SystemFactory = std::function<std::unique_ptr<EngineSystem>(Engine&)>;
+  /// Registers a factory; lower `order` runs first within a phase. Call from a static registrar.
+  static void registerSystem(int order, SystemFactory f);
+  template <class T>
+  T* system() const {
+    for (auto& s : systems_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
+
+  // Services (not owned). Set by the program or the test fixture.
+  PreferenceStore* prefs() const { return prefs_; }
+  void setPrefs(PreferenceStore* p) { prefs_ = p; }
+  Vibration* vibration() const { return vibration_; }
+  void setVibration(Vibration* v) { vibration_ = v; }
+  Analytics* analytics() const { return analytics_; }
+  void setAnalytics(Analytics* a) { analytics_ = a; }
+  Random& random() { return random_; }
+  Input& input() { return input_; }
+
+  // Time.
+  const Time& time() const { return time_; }
+  void setTimeScale(float s) { time_.timeScale = s; }
+  /// Frame rate the game asks for (0: as fast as possible); the window honours it.
+  int targetFrameRate = -1;
+  bool vSync = true;
+  bool loggingEnabled = true;
+
+  /// Runs one whole frame with `realDt` seconds of real time.
+  void runFrame(float realDt);
+  /// Called in phase 8 when set (the window's renderer).
+  std::function<void()> renderHook;
+
+  // Objects.
+  /// Creates an active root object in the scene at once (components added later get their hooks at once).
+  GameObject* create(std::string name, GameObject* parent = nullptr);
+  /// Creates an object that is not yet in the scene: no hooks run until `place`.
+  GameObject* createStaged(std::string name, GameObject* parent = nullptr);
+  /// Puts a staged tree into the scene under `parent` (or as a root) and runs its hooks in tree order.
+  void place(GameObject* root, GameObject* parent = nullptr);
+  /// Clones a template at a world pose; atLoad and whenEnabled of the clone run inside this call.
+  GameObject* instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation,
+                          GameObject* parent = nullptr);
+  /// Clones a template as a child of `parent`, keeping the template's local pose.
+  GameObject* instantiate(const Template& t, GameObject* parent = nullptr);
+  /// Destroys `o` and its subtree at the end of this frame, or at the end of the first frame at which
+  /// `delay` seconds of scaled time have passed.
+  void destroy(GameObject* o, float delay = 0.0f);
+  void destroy(Component* c);
+  /// Destroys at once (hooks included): for staged trees that were never placed, and tools.
+  void destroyImmediate(GameObject* o) { destroyNow(o); }
+  /// Keeps a root object (and its subtree) through scene loads.
+  void markSurvive(GameObject* o);
+
+  /// Root objects, survivors included, in scene order.
+  const std::vector<GameObject*>& roots() const { return roots_; }
+  /// Object at `path` from its scene root; a bare name is accepted when it is unique.
+  GameObject* find(std::string_view path) const;
+  /// First active object with this tag, in scene order.
+  GameObject* findWithTag(std::string_view tag) const;
+  /// Every object in scene order (depth first), active or not.
+  void forEachObject(const std::function<void(GameObject&)>& f) const;
+
+  // Scenes.
+  void setSceneSource(std::unique_ptr<SceneSource> s) { sceneSource_ = std::move(s); }
+  SceneSource* sceneSource() const { return sceneSource_.get(); }
+  int sceneCount() const { return sceneSource_ ? sceneSource_->count() : 0; }
+  int activeSceneIndex() const { return activeScene_; }
+  std::string activeSceneName() const;
+  /// Asks for scene `index`; the load happens at the start of the next frame.
+  void loadScene(int index);
+  bool loadPending() const { return pendingScene_ >= 0; }
+  /// Raised after every scene load with the new scene's index.
+  Event<int> sceneLoaded;
+
+  // Routines (used through Component::begin/stop).
+  RoutineHandle beginRoutine(Component& owner, Routine r);
+  void stopRoutine(RoutineHandle h);
+  bool routineRunning(RoutineHandle h) const;
+  std::size_t routineCount() const;
+
+  // Table lookups behind ObjRef and Ref<T>.
+  GameObject* objectAt(SlotId id) const;
+  Component* componentAt(SlotId id) const;
+  std::size_t objectCount() const { return liveObjects_; }
+
+ private:
+  friend class GameObject;
+  friend class Component;
+
+  struct ObjectSlot {
+    std::unique_ptr<GameObject> object;
+    std::uint32_t generation = 1;
+  };
+  struct ComponentSlot {
+    Component* component = nullptr;
+    std::uint32_t generation = 1;
+  };
+  struct RoutineSlot {
+    Routine::Handle handle;
+    Component* owner = nullptr;
+    std::uint32_t generation = 1;
+    std::uint64_t suspendedFrame = 0;
+    double waited = 0.0;
+    bool running = false;
+    bool dead = true;
+  };
+
+  GameObject* newObject(std::string name, GameObject* parent, bool inScene);
+  void registerComponent(GameObject& o, Component& c);
+  void activateComponent(Component& c);    // becomes live
+  void deactivateComponent(Component& c);  // stops being live
+  void objectBecameActive(GameObject& o);
+  void objectBecameInactive(GameObject& o);
+  void runComponentLoad(GameObject& o);
+  void killRoutinesOf(Component& c);
+  void killRoutineSlot(std::uint32_t index);
+  void resumeSlot(std::uint32_t index);
+  void destroyNow(GameObject* o);
+  void destroyComponentNow(Component* c);
+  void detach(GameObject* o);
+  static void markInScene(GameObject& o);
+  void doSceneLoad();
+  void runStarts();
+  void runPhysics();
+  void runEveryFrame();
+  void runRoutines();
+  void endOfFrame();
+  static void removeFromList(std::vector<Component*>& list, std::uint32_t& slot);
+  static void compactList(std::vector<Component*>& list, bool everyFrame);
+
+  std::vector<std::unique_ptr<EngineSystem>> systems_;
+  PreferenceStore* prefs_ = nullptr;
+  Vibration* vibration_ = nullptr;
+  Analytics* analytics_ = nullptr;
+  Random random_;
+  Input input_;
+  Time time_;
+  double physicsAccumulator_ = 0.0;
+
+  std::vector<ObjectSlot> objectSlots_;
+  std::vector<std::uint32_t> freeObjectSlots_;
+  std::vector<ComponentSlot> componentSlots_;
+  std::vector<std::uint32_t> freeComponentSlots_;
+  std::vector<RoutineSlot> routineSlots_;
+  std::vector<std::uint32_t> freeRoutineSlots_;
+  std::size_t liveObjects_ = 0;
+
+  std::vector<GameObject*> roots_;
+  std::vector<Component*> everyFrameList_;
+  std::vector<Component*> physicsList_;
+  bool everyFrameDirty_ = false;
+  bool physicsDirty_ = false;
+  std::vector<Component*> startQueue_;
+  std::vector<ObjRef> destroyQueue_;
+  struct DelayedDestroy {
+    ObjRef object;
+    double remaining;
+  };
+  std::vector<DelayedDestroy> delayedDestroys_;
+  std::vector<Ref<Component>> componentDestroyQueue_;
+
+  std::unique_ptr<SceneSource> sceneSource_;
+  int activeScene_ = -1;
+  int pendingScene_ = -1;
+};
+
+}  // namespace bg

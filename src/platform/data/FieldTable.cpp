@@ -1,0 +1,148 @@
+#include "platform/data/FieldTable.h"
+
+#include "platform/data/ComponentRegistry.h"
+
+namespace bg {
+
+void FieldTable::read(void* owner, const Json& j, LoadContext& cx, const std::string& path,
+                      std::initializer_list<std::string_view> skip) const {
+  for (auto& [k, v] : j.items()) {
+    bool skipped = false;
+    for (auto s : skip) skipped |= (s == k);
+    if (skipped) continue;
+    auto it = readers_.find(k);
+    if (it == readers_.end()) {
+      std::string known;
+      for (auto& n : names_) known += (known.empty() ? "" : ", ") + n;
+      cx.fail(path + "/" + k, "a known field" + (known.empty() ? std::string(" (this type has none)") : " (" + known + ")"));
+    }
+    it->second(owner, v, cx, path + "/" + k);
+  }
+}
+
+namespace detail {
+
+std::string jsonTypeName(const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "a whole number";
+    case Json::value_t::number_float: return "a number";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::object: return "an object";
+    default: return "something else";
+  }
+}
+
+void expected(const LoadContext& cx, const std::string& path, const char* what, const Json& j) {
+  cx.fail(path, std::string("expected ") + what + ", found " + jsonTypeName(j));
+}
+
+void readFloat(float& v, const Json& j, LoadContext& cx, const std::string& p) {
+  if (!j.is_number()) expected(cx, p, "a number", j);
+  v = j.get<float>();
+}
+
+void readObjectRef(ObjRef& v, const Json& j, LoadContext& cx, const std::string& p) {
+  if (j.is_null()) {
+    v = nullptr;
+    return;
+  }
+  if (!j.is_string()) expected(cx, p, "an object path", j);
+  const std::string ref = j.get<std::string>();
+  ObjRef* target = &v;
+  cx.later([&cx, target, ref, p] {
+    GameObject* o = cx.resolve(ref);
+    if (!o) cx.fail(p, "a path to an existing object, not \"" + ref + "\"");
+    *target = ObjRef(o);
+  });
+}
+
+void readComponentRef(SlotId& id, const ComponentType& type, std::function<bool(Component*)> isT, const Json& j,
+                      LoadContext& cx, const std::string& p, const char* typeName) {
+  if (j.is_null()) {
+    id = SlotId{};
+    return;
+  }
+  if (!j.is_string()) expected(cx, p, "an object path", j);
+  const std::string ref = j.get<std::string>();
+  SlotId* target = &id;
+  const std::string wanted = type.name.empty() ? std::string(typeName) : type.name;
+  cx.later([&cx, target, ref, p, isT = std::move(isT), wanted] {
+    GameObject* o = cx.resolve(ref);
+    if (!o) cx.fail(p, "a path to an existing object, not \"" + ref + "\"");
+    for (auto& c : o->components()) {
+      if (isT(c.get())) {
+        *target = c->id();
+        return;
+      }
+    }
+    cx.fail(p, "an object with a " + wanted + " component (\"" + ref + "\" has none)");
+  });
+}
+
+void readEventList(EventList& v, const Json& j, LoadContext& cx, const std::string& p) {
+  if (!j.is_array()) expected(cx, p, "an array of callbacks", j);
+  auto& list = v.persistent();
+  list.clear();
+  list.resize(j.size());
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    const Json& e = j[i];
+    const std::string ep = p + "/" + std::to_string(i);
+    if (!e.is_object()) expected(cx, ep, "a callback {\"target\", \"method\", \"arg\"}", e);
+    for (auto& [k, x] : e.items()) {
+      (void)x;
+      if (k != "target" && k != "method" && k != "arg") cx.fail(ep + "/" + k, "no such callback field (target, method, arg)");
+    }
+    if (!e.contains("target") || !e["target"].is_string()) cx.fail(ep + "/target", "the path of the target object");
+    if (!e.contains("method") || !e["method"].is_string()) cx.fail(ep + "/method", "a method as \"Type.Method\"");
+    const std::string target = e["target"].get<std::string>();
+    const std::string method = e["method"].get<std::string>();
+    const auto dot = method.find('.');
+    if (dot == std::string::npos) cx.fail(ep + "/method", "a method as \"Type.Method\", not \"" + method + "\"");
+    const std::string typeName = method.substr(0, dot);
+    const std::string methodName = method.substr(dot + 1);
+    const MethodEntry* m = ComponentRegistry::instance().findMethod(typeName, methodName);
+    if (!m) cx.fail(ep + "/method", "an invokable method, not \"" + method + "\"");
+    Callback& cb = list[i];
+    cb.method = m;
+    cb.description = target + " " + method;
+    const Json arg = e.contains("arg") ? e["arg"] : Json();
+    switch (m->arg) {
+      case ArgKind::None:
+        if (!arg.is_null()) cx.fail(ep + "/arg", method + " takes no argument");
+        break;
+      case ArgKind::Bool:
+        if (!arg.is_boolean()) expected(cx, ep + "/arg", "true or false", arg);
+        cb.arg = arg.get<bool>();
+        break;
+      case ArgKind::Int:
+        if (!arg.is_number_integer()) expected(cx, ep + "/arg", "a whole number", arg);
+        cb.arg = arg.get<int>();
+        break;
+      case ArgKind::Float:
+        if (!arg.is_number()) expected(cx, ep + "/arg", "a number", arg);
+        cb.arg = arg.get<float>();
+        break;
+      case ArgKind::String:
+        if (!arg.is_string()) expected(cx, ep + "/arg", "a string", arg);
+        cb.arg = arg.get<std::string>();
+        break;
+    }
+    Callback* slot = &cb;
+    cx.later([&cx, slot, target, typeName, ep] {
+      GameObject* o = cx.resolve(target);
+      if (!o) cx.fail(ep + "/target", "a path to an existing object, not \"" + target + "\"");
+      Component* c = o->getByName(typeName);
+      if (!c) cx.fail(ep + "/target", "an object with a " + typeName + " component (\"" + target + "\" has none)");
+      slot->target = ObjRef(o);
+      slot->component = c->id();
+    });
+  }
+}
+
+}  // namespace detail
+
+}  // namespace bg

@@ -1,0 +1,264 @@
+// Field tables: each component class describes its level-design fields once, next to its declaration,
+// and the loader reads level files through that description.
+//
+//   BG_COMPONENT(UIManager, f) {
+//     f.field("fadeInOutDuration", &UIManager::fadeInOutDuration);
+//     f.field("hudScore", &UIManager::hudScore);           // Ref<Text>: "HUD/Money/Label"
+//     f.method("LevelCompleted", &UIManager::LevelCompleted);
+//   }
+//
+// Supported field types: bool, int, float, std::string, enums (a number, or a member name where the enum
+// has names, see BG_ENUM_NAMES), glm::vec2/vec3/vec4, Sprite, ObjRef and Ref<T> (a path, see SceneLoader),
+// TemplateRef (a file path relative to levels/), EventList (callbacks), records described with
+// `record`, and std::vector of any of these. A wrong type, an unknown field or a dangling reference is a
+// LoadError.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Ref.h"
+#include "platform/data/EventList.h"
+#include "platform/data/LoadContext.h"
+#include "platform/data/MethodTable.h"
+#include "platform/data/Value.h"
+
+namespace bg {
+
+/// A reference to a template file; empty when the field is not set.
+struct TemplateRef {
+  std::shared_ptr<const Template> tmpl;
+  const Template* get() const { return tmpl.get(); }
+  explicit operator bool() const { return static_cast<bool>(tmpl); }
+};
+
+using Json = nlohmann::json;
+
+/// Enum member names for level files: define `enumNames(E*)` (BG_ENUM_NAMES) returning them in order.
+#define BG_ENUM_NAMES(E, ...)                                        \
+  inline std::span<const char* const> enumNames(E*) {                \
+    static constexpr const char* names[] = {__VA_ARGS__};             \
+    return names;                                                     \
+  }
+
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires(E* e) { enumNames(e); };
+
+template <class V>
+struct FieldCodec;
+
+template <class Owner>
+class Fields;
+
+namespace detail {
+[[noreturn]] void expected(const LoadContext& cx, const std::string& path, const char* what, const Json& j);
+std::string jsonTypeName(const Json& j);
+void readFloat(float& v, const Json& j, LoadContext& cx, const std::string& path);
+void readObjectRef(ObjRef& v, const Json& j, LoadContext& cx, const std::string& path);
+void readComponentRef(SlotId& id, const ComponentType& type, std::function<bool(Component*)> isT, const Json& j,
+                      LoadContext& cx, const std::string& path, const char* typeName);
+void readEventList(EventList& v, const Json& j, LoadContext& cx, const std::string& path);
+}  // namespace detail
+
+template <>
+struct FieldCodec<bool> {
+  static void read(bool& v, const Json& j, LoadContext& cx, const std::string& p) {
+    if (!j.is_boolean()) detail::expected(cx, p, "true or false", j);
+    v = j.get<bool>();
+  }
+};
+template <>
+struct FieldCodec<int> {
+  static void read(int& v, const Json& j, LoadContext& cx, const std::string& p) {
+    if (!j.is_number_integer()) detail::expected(cx, p, "a whole number", j);
+    const auto x = j.get<long long>();
+    if (x < INT32_MIN || x > INT32_MAX) cx.fail(p, "a whole number that fits 32 bits");
+    v = static_cast<int>(x);
+  }
+};
+template <>
+struct FieldCodec<float> {
+  static void read(float& v, const Json& j, LoadContext& cx, const std::string& p) { detail::readFloat(v, j, cx, p); }
+};
+template <>
+struct FieldCodec<std::string> {
+  static void read(std::string& v, const Json& j, LoadContext& cx, const std::string& p) {
+    if (!j.is_string()) detail::expected(cx, p, "a string", j);
+    v = j.get<std::string>();
+  }
+};
+template <int N>
+struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
+  static void read(glm::vec<N, float, glm::defaultp>& v, const Json& j, LoadContext& cx, const std::string& p) {
+    if (!j.is_array() || j.size() != N) {
+      static const std::string what = "an array of " + std::to_string(N) + " numbers";
+      detail::expected(cx, p, what.c_str(), j);
+    }
+    for (int i = 0; i < N; ++i) detail::readFloat(v[i], j[static_cast<std::size_t>(i)], cx, p + "/" + std::to_string(i));
+  }
+};
+template <>
+struct FieldCodec<Sprite> {
+  static void read(Sprite& v, const Json& j, LoadContext& cx, const std::string& p) {
+    if (j.is_string()) {
+      v.name = j.get<std::string>();
+      return;
+    }
+    if (!j.is_object()) detail::expected(cx, p, "a sprite name or {\"name\", \"size\"}", j);
+    for (auto& [k, x] : j.items()) {
+      if (k == "name") FieldCodec<std::string>::read(v.name, x, cx, p + "/name");
+      else if (k == "size") FieldCodec<glm::vec2>::read(v.size, x, cx, p + "/size");
+      else cx.fail(p + "/" + k, "no such sprite field (name, size)");
+    }
+  }
+};
+template <>
+struct FieldCodec<ObjRef> {
+  static void read(ObjRef& v, const Json& j, LoadContext& cx, const std::string& p) { detail::readObjectRef(v, j, cx, p); }
+};
+template <class T>
+struct FieldCodec<Ref<T>> {
+  static void read(Ref<T>& v, const Json& j, LoadContext& cx, const std::string& p) {
+    // Ref<T> is just a SlotId; resolved later through the object's components.
+    static_assert(sizeof(Ref<T>) == sizeof(SlotId));
+    SlotId* id = reinterpret_cast<SlotId*>(&v);
+    detail::readComponentRef(*id, componentType<T>(), [](Component* c) { return dynamic_cast<T*>(c) != nullptr; },
+                             j, cx, p, typeid(T).name());
+  }
+};
+template <>
+struct FieldCodec<TemplateRef> {
+  static void read(TemplateRef& v, const Json& j, LoadContext& cx, const std::string& p) {
+    if (j.is_null()) {
+      v.tmpl.reset();
+      return;
+    }
+    if (!j.is_string()) detail::expected(cx, p, "a template path relative to levels/", j);
+    v.tmpl = cx.loadTemplate(j.get<std::string>(), p);
+  }
+};
+template <>
+struct FieldCodec<EventList> {
+  static void read(EventList& v, const Json& j, LoadContext& cx, const std::string& p) { detail::readEventList(v, j, cx, p); }
+};
+template <class E>
+  requires std::is_enum_v<E>
+struct FieldCodec<E> {
+  static void read(E& v, const Json& j, LoadContext& cx, const std::string& p) {
+    if constexpr (NamedEnum<E>) {
+      auto names = enumNames(static_cast<E*>(nullptr));
+      if (j.is_string()) {
+        const auto s = j.get<std::string>();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+          if (s == names[i]) {
+            v = static_cast<E>(i);
+            return;
+          }
+        }
+        std::string all;
+        for (auto* n : names) all += (all.empty() ? "" : ", ") + std::string(n);
+        cx.fail(p, "one of " + all);
+      }
+      if (j.is_number_integer()) {
+        const auto x = j.get<long long>();
+        if (x < 0 || static_cast<std::size_t>(x) >= names.size()) cx.fail(p, "a member number from 0 to " + std::to_string(names.size() - 1));
+        v = static_cast<E>(x);
+        return;
+      }
+      detail::expected(cx, p, "an enum member name or number", j);
+    } else {
+      int x = 0;
+      FieldCodec<int>::read(x, j, cx, p);
+      v = static_cast<E>(x);
+    }
+  }
+};
+template <class V>
+struct FieldCodec<std::vector<V>> {
+  static void read(std::vector<V>& v, const Json& j, LoadContext& cx, const std::string& p) {
+    if (!j.is_array()) detail::expected(cx, p, "an array", j);
+    v.clear();
+    v.resize(j.size());  // sized once: references resolved later point into stable elements
+    for (std::size_t i = 0; i < j.size(); ++i) FieldCodec<V>::read(v[i], j[i], cx, p + "/" + std::to_string(i));
+  }
+};
+
+/// The field table of one class (a component or a record): how to read each named field.
+class FieldTable {
+ public:
+  using Reader = std::function<void(void* owner, const Json& j, LoadContext& cx, const std::string& path)>;
+  void add(std::string name, Reader r) {
+    names_.push_back(name);
+    readers_[std::move(name)] = std::move(r);
+  }
+  /// Reads every member of `j` except those in `skip` into `owner`; unknown members are errors.
+  void read(void* owner, const Json& j, LoadContext& cx, const std::string& path,
+            std::initializer_list<std::string_view> skip = {}) const;
+  const std::vector<std::string>& names() const { return names_; }
+  bool has(std::string_view n) const { return readers_.find(n) != readers_.end(); }
+
+ private:
+  std::map<std::string, Reader, std::less<>> readers_;
+  std::vector<std::string> names_;
+};
+
+/// Record types inside components (a pool entry, a list row) describe themselves with `describe`.
+template <class R>
+struct RecordCodec {
+  static FieldTable& table() {
+    static FieldTable t = [] {
+      FieldTable ft;
+      Fields<R> f(ft, nullptr);
+      R::describe(f);
+      return ft;
+    }();
+    return t;
+  }
+  static void read(R& v, const Json& j, LoadContext& cx, const std::string& p) {
+    if (!j.is_object()) detail::expected(cx, p, "an object", j);
+    table().read(&v, j, cx, p);
+  }
+};
+
+template <class V>
+concept DescribedRecord = requires(Fields<V>& f) { V::describe(f); };
+
+template <DescribedRecord V>
+struct FieldCodec<V> : RecordCodec<V> {};
+
+/// The builder a class's description gets.
+template <class Owner>
+class Fields {
+ public:
+  Fields(FieldTable& t, MethodTable* m) : table_(t), methods_(m) {}
+  template <class V>
+  Fields& field(std::string name, V Owner::*member) {
+    table_.add(std::move(name), [member](void* o, const Json& j, LoadContext& cx, const std::string& p) {
+      FieldCodec<V>::read(static_cast<Owner*>(o)->*member, j, cx, p);
+    });
+    return *this;
+  }
+  template <class F>
+  Fields& method(std::string name, F fn) {
+    if (methods_) methods_->add(std::move(name), makeMethod(fn));
+    return *this;
+  }
+
+ private:
+  FieldTable& table_;
+  MethodTable* methods_;
+};
+
+}  // namespace bg

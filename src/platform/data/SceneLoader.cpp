@@ -1,0 +1,314 @@
+#include "platform/data/SceneLoader.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/data/ComponentRegistry.h"
+#include "platform/data/FieldTable.h"
+
+namespace bg {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The context of one build: a file, its deferred reference fix-ups and the scope paths resolve in.
+class BuildContext final : public LoadContext {
+ public:
+  BuildContext(Engine& engine, TemplateLibrary& lib, std::string file, bool templateScope)
+      : engine_(engine), lib_(lib), file_(std::move(file)), templateScope_(templateScope) {}
+
+  const std::string& file() const override { return file_; }
+  void later(std::function<void()> f) override { fixups_.push_back(std::move(f)); }
+  GameObject* resolve(const std::string& refPath) const override {
+    if (templateScope_) {
+      if (roots_.empty()) return nullptr;
+      if (refPath == "." || refPath.empty()) return roots_.front();
+      return roots_.front()->find(refPath);
+    }
+    const auto slash = refPath.find('/');
+    const std::string head = refPath.substr(0, slash);
+    for (auto* r : roots_) {
+      if (r->name() != head) continue;
+      if (slash == std::string::npos) return r;
+      if (auto* f = r->find(refPath.substr(slash + 1))) return f;
+    }
+    return nullptr;
+  }
+  std::shared_ptr<const Template> loadTemplate(const std::string& relPath, const std::string& jsonPath) override {
+    return lib_.get(engine_, relPath, *this, jsonPath);
+  }
+
+  void runFixups() {
+    for (std::size_t i = 0; i < fixups_.size(); ++i) fixups_[i]();
+    fixups_.clear();
+  }
+
+  Engine& engine_;
+  TemplateLibrary& lib_;
+  std::string file_;
+  bool templateScope_;
+  std::vector<GameObject*> roots_;
+  std::vector<std::function<void()>> fixups_;
+};
+
+void readPose(GameObject& o, const Json& j, BuildContext& cx, const std::string& p) {
+  if (auto it = j.find("position"); it != j.end()) {
+    glm::vec3 v;
+    FieldCodec<glm::vec3>::read(v, *it, cx, p + "/position");
+    o.setLocalPosition(v);
+  }
+  if (auto it = j.find("rotation"); it != j.end()) {
+    glm::vec3 v;
+    FieldCodec<glm::vec3>::read(v, *it, cx, p + "/rotation");
+    o.setLocalEulerAngles(v);
+  }
+  if (auto it = j.find("scale"); it != j.end()) {
+    glm::vec3 v;
+    FieldCodec<glm::vec3>::read(v, *it, cx, p + "/scale");
+    o.setLocalScale(v);
+  }
+  if (auto it = j.find("tag"); it != j.end()) {
+    std::string t;
+    FieldCodec<std::string>::read(t, *it, cx, p + "/tag");
+    o.setTag(t);
+  }
+  if (auto it = j.find("layer"); it != j.end()) {
+    int l = 0;
+    FieldCodec<int>::read(l, *it, cx, p + "/layer");
+    if (l < 0 || l > 31) cx.fail(p + "/layer", "a layer from 0 to 31");
+    o.setLayer(l);
+  }
+  if (auto it = j.find("active"); it != j.end()) {
+    bool a = true;
+    FieldCodec<bool>::read(a, *it, cx, p + "/active");
+    o.setActive(a);
+  }
+}
+
+GameObject* buildObject(const Json& j, BuildContext& cx, const std::string& p, GameObject* parent);
+
+void buildChildren(const Json& j, BuildContext& cx, const std::string& p, GameObject* o) {
+  auto it = j.find("children");
+  if (it == j.end()) return;
+  if (!it->is_array()) detail::expected(cx, p + "/children", "an array of objects", *it);
+  for (std::size_t i = 0; i < it->size(); ++i) buildObject((*it)[i], cx, p + "/children/" + std::to_string(i), o);
+}
+
+GameObject* buildObject(const Json& j, BuildContext& cx, const std::string& p, GameObject* parent) {
+  if (!j.is_object()) detail::expected(cx, p, "an object", j);
+  static const std::set<std::string, std::less<>> kObjectKeys = {"name", "tag", "layer", "active", "position",
+                                                                 "rotation", "scale", "components", "children",
+                                                                 "template"};
+  for (auto& [k, v] : j.items()) {
+    (void)v;
+    if (!kObjectKeys.count(k))
+      cx.fail(p + "/" + k, "no such object field (name, tag, layer, active, position, rotation, scale, "
+                           "components, children, template)");
+  }
+  GameObject* o = nullptr;
+  if (auto t = j.find("template"); t != j.end()) {
+    if (!t->is_string()) detail::expected(cx, p + "/template", "a template path relative to levels/", *t);
+    if (j.contains("components")) cx.fail(p + "/components", "no components on a template instance");
+    auto tmpl = cx.loadTemplate(t->get<std::string>(), p + "/template");
+    o = tmpl->build(cx.engine_);
+    if (parent) {
+      const glm::vec3 lp = o->localPosition();
+      const glm::quat lr = o->localRotation();
+      const glm::vec3 ls = o->localScale();
+      o->setParent(parent, false);
+      o->setLocalPosition(lp);
+      o->setLocalRotation(lr);
+      o->setLocalScale(ls);
+    }
+  } else {
+    auto n = j.find("name");
+    if (n == j.end() || !n->is_string() || n->get<std::string>().empty())
+      cx.fail(p + "/name", "a non-empty object name");
+    o = cx.engine_.createStaged(n->get<std::string>(), parent);
+  }
+  if (auto n = j.find("name"); n != j.end()) {
+    if (!n->is_string() || n->get<std::string>().empty()) cx.fail(p + "/name", "a non-empty object name");
+    const std::string name = n->get<std::string>();
+    if (name.find('/') != std::string::npos) cx.fail(p + "/name", "a name without '/'");
+    o->setName(name);
+  }
+  if (!parent) cx.roots_.push_back(o);
+  readPose(*o, j, cx, p);
+
+  if (auto cs = j.find("components"); cs != j.end()) {
+    if (!cs->is_array()) detail::expected(cx, p + "/components", "an array of components", *cs);
+    for (std::size_t i = 0; i < cs->size(); ++i) {
+      const Json& cj = (*cs)[i];
+      const std::string cp = p + "/components/" + std::to_string(i);
+      if (!cj.is_object()) detail::expected(cx, cp, "a component object with a \"type\"", cj);
+      auto ty = cj.find("type");
+      if (ty == cj.end() || !ty->is_string()) cx.fail(cp + "/type", "the name of a component type");
+      const ComponentType* type = ComponentRegistry::instance().find(ty->get<std::string>());
+      if (!type || !type->create) cx.fail(cp + "/type", "a known component type, not \"" + ty->get<std::string>() + "\"");
+      auto comp = type->create();
+      Component* raw = o->addComponent(std::move(comp), *type);
+      if (auto en = cj.find("enabled"); en != cj.end()) {
+        bool e = true;
+        FieldCodec<bool>::read(e, *en, cx, cp + "/enabled");
+        raw->setEnabled(e);
+      }
+      if (type->fields) {
+        type->fields->read(raw, cj, cx, cp, {"type", "enabled"});
+      } else {
+        for (auto& [k, v] : cj.items()) {
+          (void)v;
+          if (k != "type" && k != "enabled") cx.fail(cp + "/" + k, "no such field: " + type->name + " has no fields");
+        }
+      }
+    }
+  }
+  buildChildren(j, cx, p, o);
+  return o;
+}
+
+std::string readFile(const std::filesystem::path& path, const std::string& shown) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw LoadError(shown, "", "a readable file (cannot open " + path.string() + ")");
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+// -------------------------------------------------------------------------------------------------
+
+std::vector<GameObject*> ObjectBuilder::build(Engine& engine, TemplateLibrary& lib, const std::string& file,
+                                              const Json& objects, const std::string& jsonPath,
+                                              bool templateScope) {
+  BuildContext cx(engine, lib, file, templateScope);
+  try {
+    if (templateScope) {
+      buildObject(objects, cx, jsonPath, nullptr);
+    } else {
+      if (!objects.is_array()) detail::expected(cx, jsonPath, "an array of objects", objects);
+      for (std::size_t i = 0; i < objects.size(); ++i)
+        buildObject(objects[i], cx, jsonPath + "/" + std::to_string(i), nullptr);
+    }
+    cx.runFixups();
+  } catch (...) {
+    for (auto* r : cx.roots_) engine.destroyImmediate(r);
+    throw;
+  }
+  return cx.roots_;
+}
+
+JsonTemplate::JsonTemplate(TemplateLibrary& lib, std::string relPath, Json object)
+    : lib_(&lib), path_(std::move(relPath)), object_(std::move(object)) {}
+
+GameObject* JsonTemplate::build(Engine& engine) const {
+  auto roots = ObjectBuilder::build(engine, *lib_, path_, object_, "/object", true);
+  return roots.empty() ? nullptr : roots.front();
+}
+
+TemplateLibrary::TemplateLibrary(std::filesystem::path levelsDir) : dir_(std::move(levelsDir)) {}
+
+std::string TemplateLibrary::normalise(const std::string& relPath) const {
+  std::filesystem::path p(relPath);
+  if (relPath.empty() || p.is_absolute() || p.has_root_name()) return {};
+  p = p.lexically_normal();
+  if (p.empty() || *p.begin() == "..") return {};
+  // A link inside levels/ must not lead out of it either.
+  std::error_code ec;
+  const auto base = std::filesystem::weakly_canonical(dir_, ec);
+  const auto full = std::filesystem::weakly_canonical(dir_ / p, ec);
+  if (ec) return {};
+  auto rel = full.lexically_relative(base);
+  if (rel.empty() || *rel.begin() == "..") return {};
+  return p.generic_string();
+}
+
+Json TemplateLibrary::readJson(const std::string& relPath) const {
+  const std::string text = readFile(dir_ / relPath, relPath);
+  try {
+    return Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    // nlohmann reports a byte offset; a line number is what a level designer can use.
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < e.byte && i < text.size(); ++i) line += text[i] == '\n';
+    throw LoadError(relPath, "", "well-formed JSON (line " + std::to_string(line) + ": " + e.what() + ")");
+  }
+}
+
+std::shared_ptr<const Template> TemplateLibrary::get(Engine& engine, const std::string& relPath,
+                                                     const LoadContext& from, const std::string& jsonPath) {
+  const std::string key = normalise(relPath);
+  if (key.empty()) from.fail(jsonPath, "a template path inside levels/, not \"" + relPath + "\"");
+  if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+  if (std::find(loading_.begin(), loading_.end(), key) != loading_.end())
+    from.fail(jsonPath, "a template that does not contain itself (\"" + key + "\")");
+  if (!std::filesystem::is_regular_file(dir_ / key)) from.fail(jsonPath, "an existing template file, not \"" + key + "\"");
+  Json doc = readJson(key);
+  if (!doc.is_object() || !doc.contains("object") || doc.size() != 1)
+    throw LoadError(key, "", "a template file of the form {\"object\": {...}}");
+  auto t = std::make_shared<JsonTemplate>(*this, key, std::move(doc["object"]));
+  loading_.push_back(key);
+  try {
+    // One trial build, so that a bad template is refused when the scene that names it loads, not when a
+    // clone is first asked for in the middle of play.
+    GameObject* trial = t->build(engine);
+    if (trial) engine.destroyImmediate(trial);
+  } catch (...) {
+    loading_.pop_back();
+    throw;
+  }
+  loading_.pop_back();
+  cache_[key] = t;
+  return t;
+}
+
+JsonSceneSource::JsonSceneSource(std::filesystem::path levelsDir, const std::filesystem::path& buildFile)
+    : lib_(std::make_unique<TemplateLibrary>(std::move(levelsDir))) {
+  const std::string shown = buildFile.filename().string();
+  const std::string text = readFile(buildFile, buildFile.string());
+  Json doc;
+  try {
+    doc = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    throw LoadError(buildFile.string(), "", std::string("well-formed JSON (") + e.what() + ")");
+  }
+  if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array() || doc["scenes"].empty())
+    throw LoadError(buildFile.string(), "/scenes", "a non-empty array of scene file paths");
+  for (std::size_t i = 0; i < doc["scenes"].size(); ++i) {
+    const Json& s = doc["scenes"][i];
+    const std::string p = "/scenes/" + std::to_string(i);
+    if (!s.is_string()) throw LoadError(buildFile.string(), p, "a scene file path relative to levels/");
+    const std::string rel = lib_->normalise(s.get<std::string>());
+    if (rel.empty()) throw LoadError(buildFile.string(), p, "a scene path inside levels/");
+    Json scene = lib_->readJson(rel);
+    if (!scene.is_object()) throw LoadError(rel, "", "a scene object {\"name\", \"objects\"}");
+    for (auto& [k, v] : scene.items()) {
+      (void)v;
+      if (k != "name" && k != "objects") throw LoadError(rel, "/" + k, "no such scene field (name, objects)");
+    }
+    if (!scene.contains("name") || !scene["name"].is_string()) throw LoadError(rel, "/name", "the scene's name");
+    if (!scene.contains("objects") || !scene["objects"].is_array())
+      throw LoadError(rel, "/objects", "an array of objects");
+    scenes_.push_back({rel, scene["name"].get<std::string>(), std::move(scene["objects"])});
+  }
+}
+
+std::string JsonSceneSource::name(int index) const {
+  return index >= 0 && index < count() ? scenes_[static_cast<std::size_t>(index)].name : std::string{};
+}
+
+std::vector<GameObject*> JsonSceneSource::build(Engine& engine, int index) {
+  const auto& s = scenes_.at(static_cast<std::size_t>(index));
+  return ObjectBuilder::build(engine, *lib_, s.file, s.objects, "/objects", false);
+}
+
+void JsonSceneSource::validate(Engine& engine) {
+  for (int i = 0; i < count(); ++i) {
+    for (auto* r : build(engine, i)) engine.destroyImmediate(r);
+  }
+}
+
+}  // namespace bg

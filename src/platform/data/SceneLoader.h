@@ -1,0 +1,101 @@
+// Scene and template files.
+//
+// A scene file is {"name": "Meadow", "objects": [OBJECT, ...]}; a template file is {"object": OBJECT}.
+// An OBJECT is
+//   {"name": "Cauldron", "tag": "Untagged", "layer": 0, "active": true,
+//    "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [x, y, z],
+//    "components": [{"type": "KazanFireController", "enabled": true, <fields>...}, ...],
+//    "children": [OBJECT, ...]}
+// or a template instance {"template": "templates/Tree.json", <name/tag/layer/active/pose overrides>,
+// "children": [...extra children]}. Only "name" is required.
+//
+// References name objects by path: in a scene from the scene root ("HUD/Money/Label"), in a template
+// from the template's root ("Fill/Bar", "." for the root itself). Component references take the first
+// component of the field's type on that object. Template paths are relative to levels/ and may not
+// leave it. Anything unknown, mistyped or dangling is a LoadError naming file, JSON path and what was
+// expected.
+//
+// The build list, levels/build.json, is {"scenes": ["scenes/Meadow.json", ...]} in build order.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/data/LoadContext.h"
+
+namespace bg {
+
+class TemplateLibrary;
+
+/// A template read from a file; every clone is built from the parsed file.
+class JsonTemplate final : public Template {
+ public:
+  JsonTemplate(TemplateLibrary& lib, std::string relPath, nlohmann::json object);
+  GameObject* build(Engine& engine) const override;
+  const std::string& path() const override { return path_; }
+
+ private:
+  TemplateLibrary* lib_;
+  std::string path_;
+  nlohmann::json object_;
+};
+
+/// Parses each template file once and hands out shared templates; refuses paths outside levels/ and
+/// template files that include themselves.
+class TemplateLibrary {
+ public:
+  explicit TemplateLibrary(std::filesystem::path levelsDir);
+  std::shared_ptr<const Template> get(Engine& engine, const std::string& relPath, const LoadContext& from,
+                                      const std::string& jsonPath);
+  const std::filesystem::path& levelsDir() const { return dir_; }
+  /// Reads a JSON file under levels/, failing with a LoadError for a missing or malformed file.
+  nlohmann::json readJson(const std::string& relPath) const;
+  /// Normalised path relative to levels/, or empty when it would leave the folder.
+  std::string normalise(const std::string& relPath) const;
+
+ private:
+  std::filesystem::path dir_;
+  std::map<std::string, std::shared_ptr<JsonTemplate>> cache_;
+  std::vector<std::string> loading_;
+};
+
+/// Builds object trees from parsed JSON (shared by scenes and templates).
+class ObjectBuilder {
+ public:
+  /// Builds the staged roots of `objects` (a JSON array at `jsonPath`) and resolves their references.
+  /// `templateScope`: paths resolve from the single root instead of from the scene roots.
+  static std::vector<GameObject*> build(Engine& engine, TemplateLibrary& lib, const std::string& file,
+                                        const nlohmann::json& objects, const std::string& jsonPath,
+                                        bool templateScope);
+};
+
+/// The build list on disk.
+class JsonSceneSource final : public SceneSource {
+ public:
+  /// Reads the build list and every scene file; throws LoadError on the first bad one.
+  JsonSceneSource(std::filesystem::path levelsDir, const std::filesystem::path& buildFile);
+  int count() const override { return static_cast<int>(scenes_.size()); }
+  std::string name(int index) const override;
+  std::vector<GameObject*> build(Engine& engine, int index) override;
+  /// Builds and discards every scene and template once, so that a bad reference is refused before the
+  /// game starts (and before any saved state is touched).
+  void validate(Engine& engine);
+  TemplateLibrary& templates() { return *lib_; }
+
+ private:
+  struct SceneFile {
+    std::string file;
+    std::string name;
+    nlohmann::json objects;
+  };
+  std::unique_ptr<TemplateLibrary> lib_;
+  std::vector<SceneFile> scenes_;
+};
+
+}  // namespace bg
