@@ -72,6 +72,8 @@ class PreferenceStore {
 
  private:
   void write(std::string_view key, const PrefValue& value);
+  void open();       // opens and validates dbPath_; throws StoreError, or a private marker when unreadable
+  void loadCache();  // reads every row of prefs into cache_
 
   std::filesystem::path dbPath_;
   sqlite3* db_ = nullptr;
