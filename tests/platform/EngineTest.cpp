@@ -1,0 +1,280 @@
+// The engine's promises that every component relies on: hook order, routine waits counted in frames,
+// handles that go stale, deferred destruction and scene loads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+
+namespace bg {
+namespace {
+
+std::vector<std::string> gLog;
+
+struct Logger : Component {
+  std::string id = "c";
+  int frames = 0;
+  void atLoad() override { gLog.push_back(id + ".load"); }
+  void whenEnabled() override { gLog.push_back(id + ".enable"); }
+  void atFirstFrame() override { gLog.push_back(id + ".first"); }
+  void everyFrame() override {
+    ++frames;
+    gLog.push_back(id + ".frame");
+  }
+  void physicsStep() override { gLog.push_back(id + ".physics"); }
+  void whenDisabled() override { gLog.push_back(id + ".disable"); }
+};
+
+struct Plain : Component {};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { gLog.clear(); }
+  void frames(int n, float dt = 1.0f / 60.0f) {
+    for (int i = 0; i < n; ++i) engine.runFrame(dt);
+  }
+  Engine engine;
+};
+
+TEST_F(EngineTest, HookFlagsComeFromOverrides) {
+  EXPECT_TRUE(componentType<Logger>().hasEveryFrame);
+  EXPECT_TRUE(componentType<Logger>().hasPhysicsStep);
+  EXPECT_FALSE(componentType<Plain>().hasEveryFrame);
+  EXPECT_FALSE(componentType<Plain>().hasPhysicsStep);
+}
+
+TEST_F(EngineTest, LifecycleOrderOfAnAddedComponent) {
+  auto* o = engine.create("A");
+  o->add<Logger>();
+  EXPECT_EQ(gLog, (std::vector<std::string>{"c.load", "c.enable"}));
+  gLog.clear();
+  frames(1, 0.02f);  // one physics step in this frame
+  EXPECT_EQ(gLog, (std::vector<std::string>{"c.first", "c.physics", "c.frame"}));
+  gLog.clear();
+  o->setActive(false);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"c.disable"}));
+  gLog.clear();
+  frames(2);
+  EXPECT_TRUE(gLog.empty());
+  o->setActive(true);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"c.enable"}));  // atLoad and atFirstFrame run once only
+}
+
+TEST_F(EngineTest, InactiveObjectLoadsOnFirstActivationAndParentsGateChildren) {
+  auto* parent = engine.create("P");
+  auto* child = engine.create("C", parent);
+  parent->setActive(false);
+  auto* c = child->add<Logger>();
+  EXPECT_TRUE(gLog.empty());
+  EXPECT_FALSE(c->isActiveAndEnabled());
+  parent->setActive(true);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"c.load", "c.enable"}));
+  EXPECT_TRUE(child->activeInHierarchy());
+}
+
+TEST_F(EngineTest, DisabledComponentGetsNoFramesButKeepsItsRoutines) {
+  auto* o = engine.create("A");
+  auto* c = o->add<Logger>();
+  int steps = 0;
+  c->begin([](int& n) -> Routine {
+    for (;;) {
+      ++n;
+      co_await nextFrame();
+    }
+  }(steps));
+  EXPECT_EQ(steps, 1);  // first step inside begin
+  frames(1);
+  c->setEnabled(false);
+  const int framesBefore = c->frames;
+  frames(3);
+  EXPECT_EQ(c->frames, framesBefore);
+  EXPECT_EQ(steps, 5);
+  o->setActive(false);  // deactivation ends routines for good
+  o->setActive(true);
+  frames(3);
+  EXPECT_EQ(steps, 5);
+}
+
+struct Waiter : Component {
+  std::vector<std::uint64_t> marks;
+  Routine scaled(double s) {
+    marks.push_back(engine().time().frameCount);
+    co_await seconds(s);
+    marks.push_back(engine().time().frameCount);
+  }
+  Routine real(double s) {
+    co_await realSeconds(s);
+    marks.push_back(engine().time().frameCount);
+  }
+  Routine frames(int n) {
+    for (int i = 0; i < n; ++i) co_await nextFrame();
+    marks.push_back(engine().time().frameCount);
+  }
+};
+
+TEST_F(EngineTest, RoutineWaitsCountWholeFrames) {
+  auto* w = engine.create("W")->add<Waiter>();
+  frames(1);  // frame 1
+  w->begin(w->scaled(0.5));
+  frames(40);
+  // Begun in frame 1; 30 frames of 1/60 s make the half second, so it resumes in frame 31.
+  ASSERT_EQ(w->marks.size(), 2u);
+  EXPECT_EQ(w->marks[1] - w->marks[0], 30u);
+
+  w->marks.clear();
+  w->begin(w->frames(3));
+  const auto start = engine.time().frameCount;
+  frames(5);
+  ASSERT_EQ(w->marks.size(), 1u);
+  EXPECT_EQ(w->marks[0], start + 3);
+}
+
+TEST_F(EngineTest, RealTimeWaitIgnoresTimeScale) {
+  auto* w = engine.create("W")->add<Waiter>();
+  engine.setTimeScale(0.0f);
+  w->begin(w->real(0.5));
+  w->begin(w->scaled(0.1));
+  frames(31);
+  ASSERT_EQ(w->marks.size(), 2u);  // the scaled one marked its start only
+  EXPECT_EQ(w->marks[1], 30u);
+}
+
+TEST_F(EngineTest, StopThroughHandleAndStaleHandles) {
+  auto* w = engine.create("W")->add<Waiter>();
+  RoutineHandle h = w->begin(w->frames(100));
+  EXPECT_TRUE(engine.routineRunning(h));
+  w->stop(h);
+  EXPECT_FALSE(engine.routineRunning(h));
+  w->stop(h);  // stopping twice is harmless
+  RoutineHandle done = w->begin([]() -> Routine { co_return; }());
+  EXPECT_FALSE(engine.routineRunning(done));
+}
+
+TEST_F(EngineTest, HandlesReadNoneAfterDeferredDestruction) {
+  auto* o = engine.create("A");
+  auto* child = engine.create("B", o);
+  auto* c = child->add<Logger>();
+  ObjRef ro(o), rc(child);
+  Ref<Logger> rl(c);
+  engine.destroy(o);
+  EXPECT_TRUE(ro);  // still there until the end of the frame
+  gLog.clear();
+  frames(1);
+  EXPECT_TRUE(ro == nullptr);
+  EXPECT_TRUE(rc == nullptr);
+  EXPECT_TRUE(rl == nullptr);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"c.first", "c.frame", "c.disable"}));
+  // A new object reusing the slot is not reached through the old handle.
+  auto* n = engine.create("N");
+  EXPECT_NE(ro.get(), n);
+}
+
+TEST_F(EngineTest, DelayedDestroyWaitsScaledTime) {
+  auto* o = engine.create("A");
+  ObjRef r(o);
+  engine.destroy(o, 0.5f);
+  frames(29);
+  EXPECT_TRUE(r);
+  frames(1);
+  EXPECT_FALSE(r);
+}
+
+TEST_F(EngineTest, RoutineEndsWhenItsObjectIsDestroyedMidWait) {
+  auto* o = engine.create("A");
+  auto* w = o->add<Waiter>();
+  RoutineHandle h = w->begin(w->frames(100));
+  engine.destroy(o);
+  frames(1);
+  EXPECT_FALSE(engine.routineRunning(h));
+  EXPECT_EQ(engine.routineCount(), 0u);
+}
+
+TEST_F(EngineTest, RoutineMayDeactivateItsOwnObject) {
+  auto* o = engine.create("A");
+  auto* w = o->add<Waiter>();
+  int after = 0;
+  w->begin([](GameObject* obj, int& n) -> Routine {
+    co_await nextFrame();
+    obj->setActive(false);
+    ++n;  // the step that deactivated finishes; nothing after the next wait runs
+    co_await nextFrame();
+    ++n;
+  }(o, after));
+  frames(3);
+  EXPECT_EQ(after, 1);
+  EXPECT_EQ(engine.routineCount(), 0u);
+}
+
+class ListSource : public SceneSource {
+ public:
+  int count() const override { return 3; }
+  std::string name(int i) const override { return "S" + std::to_string(i); }
+  std::vector<GameObject*> build(Engine& e, int index) override {
+    auto* root = e.createStaged("Root" + std::to_string(index));
+    auto* l = root->add<Logger>();
+    l->id = "s" + std::to_string(index);
+    e.createStaged("Child", root)->add<Logger>()->id = "k" + std::to_string(index);
+    return {root};
+  }
+};
+
+TEST_F(EngineTest, SceneLoadHappensNextFrameAndKeepsSurvivors) {
+  engine.setSceneSource(std::make_unique<ListSource>());
+  auto* keep = engine.create("Keep");
+  engine.markSurvive(keep);
+  std::vector<int> loaded;
+  engine.sceneLoaded.subscribe([&](int i) { loaded.push_back(i); });
+  engine.loadScene(1);
+  EXPECT_EQ(engine.activeSceneIndex(), -1);
+  frames(1);
+  EXPECT_EQ(engine.activeSceneIndex(), 1);
+  EXPECT_EQ(loaded, std::vector<int>{1});
+  // File order: each object gets load then enable before the next object wakes.
+  EXPECT_EQ(std::vector<std::string>(gLog.begin(), gLog.begin() + 4),
+            (std::vector<std::string>{"s1.load", "s1.enable", "k1.load", "k1.enable"}));
+  ObjRef old(engine.find("Root1"));
+  engine.loadScene(2);
+  frames(1);
+  EXPECT_FALSE(old);
+  EXPECT_NE(engine.find("Root2"), nullptr);
+  EXPECT_NE(engine.find("Keep"), nullptr);
+  EXPECT_EQ(engine.find("Root2/Child"), engine.find("Child"));
+}
+
+TEST_F(EngineTest, EventsCallInOrderAndSkipRemovedHandlers) {
+  Event<int> ev;
+  std::vector<int> seen;
+  Event<int>::Token b = 0;
+  ev.subscribe([&](int x) {
+    seen.push_back(x);
+    ev.unsubscribe(b);
+  });
+  b = ev.subscribe([&](int x) { seen.push_back(x * 10); });
+  ev.subscribe([&](int x) { seen.push_back(x * 100); });
+  ev.raise(1);
+  EXPECT_EQ(seen, (std::vector<int>{1, 100}));
+  Event<> none;
+  none.raise();  // no handler: nothing happens
+}
+
+TEST_F(EngineTest, WorldTransformsFollowParents) {
+  auto* p = engine.create("P");
+  p->setPosition({1, 0, 0});
+  p->setEulerAngles({0, 90, 0});
+  p->setLocalScale({2, 2, 2});
+  auto* c = engine.create("C", p);
+  c->setLocalPosition({0, 0, 1});
+  EXPECT_NEAR(c->position().x, 3.0f, 1e-5f);  // +Z of a yaw of 90 is +X
+  EXPECT_NEAR(c->position().z, 0.0f, 1e-5f);
+  c->setParent(nullptr, true);
+  EXPECT_NEAR(c->position().x, 3.0f, 1e-5f);
+  EXPECT_NEAR(c->localScale().x, 2.0f, 1e-5f);
+  const glm::vec3 e = quatToEuler(eulerToQuat({10, 20, 30}));
+  EXPECT_NEAR(e.x, 10, 1e-3);
+  EXPECT_NEAR(e.y, 20, 1e-3);
+  EXPECT_NEAR(e.z, 30, 1e-3);
+}
+
+}  // namespace
+}  // namespace bg
