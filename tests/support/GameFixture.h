@@ -1,0 +1,63 @@
+// The scene fixture: an engine with a real preference store in a temporary folder, recording
+// vibration and analytics, and whole frames at a fixed frame time. Scenes are built in code or read
+// from small JSON texts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/core/Engine.h"
+#include "platform/data/SceneLoader.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/PreferenceStore.h"
+#include "platform/services/Vibration.h"
+#include "support/TempDir.h"
+
+namespace bg::test {
+
+class GameFixture : public ::testing::Test {
+ protected:
+  GameFixture() { reopen(); }
+
+  /// A new engine on the same save folder, as after a restart of the game.
+  void reopen() {
+    engine.reset();
+    prefs.reset();
+    engine = std::make_unique<Engine>();
+    prefs = std::make_unique<PreferenceStore>(dir / "save");
+    engine->setPrefs(prefs.get());
+    engine->setVibration(&vibration);
+    engine->setAnalytics(&analytics);
+  }
+
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) engine->runFrame(frameTime);
+  }
+  void seconds(double s) { frames(static_cast<int>(s / frameTime + 0.5)); }
+
+  /// Writes `text` to levels/<rel> in the fixture's folder.
+  void writeLevelFile(const std::string& rel, const std::string& text) {
+    const auto p = dir / ("levels/" + rel);
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+  }
+  /// Uses levels/build.json of the fixture folder as the build list and asks for scene `index`.
+  void useBuild(int index = 0) {
+    engine->setSceneSource(std::make_unique<JsonSceneSource>(dir / "levels", dir / "levels/build.json"));
+    engine->loadScene(index);
+  }
+
+  GameObject* find(const std::string& path) { return engine->find(path); }
+
+  TempDir dir;
+  RecordingVibration vibration;
+  RecordingAnalytics analytics;
+  std::unique_ptr<PreferenceStore> prefs;
+  std::unique_ptr<Engine> engine;
+  float frameTime = 1.0f / 60.0f;
+};
+
+}  // namespace bg::test
