@@ -16,6 +16,10 @@ std::vector<SystemEntry>& systemFactories() {
   static std::vector<SystemEntry> f;
   return f;
 }
+std::vector<std::function<void()>>& teardowns() {
+  static std::vector<std::function<void()>> t;
+  return t;
+}
 
 // Waits of scaled or real seconds are met to within this much, so that n frames of 1/n s make a second
 // despite rounding.
@@ -27,6 +31,8 @@ constexpr int kMaxPhysicsStepsPerFrame = 10;
 
 GameObject* lookupObject(SlotId id) { return gCurrent ? gCurrent->objectAt(id) : nullptr; }
 Component* lookupComponent(SlotId id) { return gCurrent ? gCurrent->componentAt(id) : nullptr; }
+
+void Engine::registerTeardown(std::function<void()> f) { teardowns().push_back(std::move(f)); }
 
 void Engine::registerSystem(int order, SystemFactory f) {
   auto& list = systemFactories();
@@ -63,6 +69,7 @@ Engine::~Engine() {
   }
   objectSlots_.clear();
   systems_.clear();
+  for (auto& t : teardowns()) t();
   if (gCurrent == this) gCurrent = nullptr;
 }
 

@@ -108,6 +108,9 @@ class Engine {
   using SystemFactory = std::function<std::unique_ptr<EngineSystem>(Engine&)>;
   /// Registers a factory; lower `order` runs first within a phase. Call from a static registrar.
   static void registerSystem(int order, SystemFactory f);
+  /// Registers a function run when an engine is torn down (class-wide state of the game: singletons
+  /// and static events must not outlive the run that filled them). Call from a static registrar.
+  static void registerTeardown(std::function<void()> f);
   template <class T>
   T* system() const {
     for (auto& s : systems_)

@@ -1,0 +1,60 @@
+#include "app/GameSession.h"
+
+#include <filesystem>
+#include <functional>
+
+#include "frame/UIManager.h"
+#include "platform/data/SceneLoader.h"
+
+namespace bg {
+
+namespace fs = std::filesystem;
+
+std::string defaultBuildFile() {
+  if (fs::is_regular_file("levels/build.json")) return "levels/build.json";
+  return std::string(BREWGROVE_SOURCE_DIR) + "/levels/build.json";
+}
+
+GameSession::GameSession(const Options& options, std::unique_ptr<Vibration> vibration)
+    : engine_(std::make_unique<Engine>()), vibration_(std::move(vibration)) {
+  const fs::path buildFile = options.buildFile.empty() ? fs::path(defaultBuildFile()) : fs::path(options.buildFile);
+  if (!fs::is_regular_file(buildFile)) throw UsageError("no build list at " + buildFile.string());
+  auto source = std::make_unique<JsonSceneSource>(buildFile.parent_path(), buildFile);
+  // Every scene and template is built once and thrown away before the store is opened: a bad file is
+  // refused before any saved state could be touched.
+  source->validate(*engine_);
+  for (auto* root : source->build(*engine_, 0)) {
+    std::function<void(GameObject&)> look = [&](GameObject& o) {
+      if (auto* ui = o.get<UIManager>()) loopStartIndex_ = ui->loopStartIndex;
+      for (auto* c : o.children()) look(*c);
+    };
+    look(*root);
+    engine_->destroyImmediate(root);
+  }
+  const int count = source->count();
+  if (options.level && (*options.level < 0 || *options.level >= count))
+    throw UsageError("--level " + std::to_string(*options.level) + " is not a build index (the build has " +
+                     std::to_string(count) + " scenes: 0 to " + std::to_string(count - 1) + ")");
+  engine_->setSceneSource(std::move(source));
+
+  prefs_ = std::make_unique<PreferenceStore>(options.saveDir.empty() ? PreferenceStore::defaultSaveDir()
+                                                                     : fs::path(options.saveDir));
+  analytics_ = std::make_unique<OutboxAnalytics>(*prefs_);
+  engine_->setPrefs(prefs_.get());
+  engine_->setAnalytics(analytics_.get());
+  engine_->setVibration(vibration_.get());
+  engine_->random().reseed(options.seed);
+  startLevel_ = options.level ? *options.level : progressScene(count);
+}
+
+GameSession::~GameSession() {
+  engine_.reset();  // components may still reach the store while they go
+}
+
+int GameSession::progressScene(int sceneCount) const {
+  return UIManager::SceneForProgress(prefs_->getInt("Level"), loopStartIndex_, sceneCount);
+}
+
+void GameSession::start() { engine_->loadScene(startLevel_); }
+
+}  // namespace bg

@@ -1,0 +1,24 @@
+// The program's flags (see README): what to open, where to save, how to run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace bg {
+
+struct Options {
+  bool headless = false;
+  std::string buildFile;                 ///< empty: levels/build.json
+  std::optional<int> level;              ///< build index to open; default where the player left off
+  std::string saveDir;                   ///< empty: the default save folder
+  std::uint64_t seed = 1;
+  double frameRate = 60.0;               ///< Hz, headless frame time is 1 / frameRate
+  std::optional<double> seconds;
+  std::optional<long long> frames;
+  std::string script;
+  std::string dumpState;
+  std::string screenshot;
+};
+
+}  // namespace bg

@@ -1,0 +1,84 @@
+#include "app/StateDump.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+
+#include "app/GameSession.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+
+namespace bg {
+
+namespace {
+
+// Positions rounded to 1e-4 so that dumps compare well by eye; exact repeats are unaffected.
+double round4(float v) {
+  double r = std::round(static_cast<double>(v) * 10000.0) / 10000.0;
+  return r == 0.0 ? 0.0 : r;
+}
+
+nlohmann::ordered_json argJson(const AnalyticsArg& a) {
+  if (auto* s = std::get_if<std::string>(&a)) return *s;
+  if (auto* i = std::get_if<int>(&a)) return *i;
+  return std::get<float>(a);
+}
+
+}  // namespace
+
+nlohmann::ordered_json stateDump(GameSession& session) {
+  Engine& e = session.engine();
+  nlohmann::ordered_json j;
+  j["scene"] = {{"index", e.activeSceneIndex()}, {"name", e.activeSceneName()}, {"count", e.sceneCount()}};
+  j["frame"] = e.time().frameCount;
+  j["time"] = std::round(e.time().time * 1e6) / 1e6;
+  nlohmann::ordered_json prefs = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : session.prefs().all()) {
+    if (auto* i = std::get_if<std::int32_t>(&value)) {
+      prefs[key] = {{"type", "int"}, {"value", *i}};
+    } else {
+      prefs[key] = {{"type", "float"}, {"value", std::get<float>(value)}};
+    }
+  }
+  j["prefs"] = std::move(prefs);
+  nlohmann::ordered_json objects = nlohmann::ordered_json::array();
+  e.forEachObject([&](GameObject& o) {
+    nlohmann::ordered_json oj;
+    oj["path"] = o.path();
+    oj["active"] = o.activeInHierarchy();
+    oj["tag"] = o.tag();
+    const glm::vec3 p = o.position();
+    oj["position"] = {round4(p.x), round4(p.y), round4(p.z)};
+    nlohmann::ordered_json comps = nlohmann::ordered_json::array();
+    for (auto& c : o.components()) comps.push_back(std::string(c->typeName()));
+    oj["components"] = std::move(comps);
+    if (auto* t = o.get<Text>()) oj["text"] = t->text;
+    if (auto* s = o.get<Slider>()) oj["slider"] = s->value;
+    objects.push_back(std::move(oj));
+  });
+  j["objects"] = std::move(objects);
+  nlohmann::ordered_json events = nlohmann::ordered_json::array();
+  for (const auto& ev : session.analytics().sent()) {
+    nlohmann::ordered_json args = nlohmann::ordered_json::array();
+    for (const auto& a : ev.args) args.push_back(argJson(a));
+    events.push_back({{"event", ev.event}, {"args", std::move(args)}});
+  }
+  j["analytics"] = std::move(events);
+  j["vibrations"] = session.vibration().requests();
+  return j;
+}
+
+void writeStateDump(GameSession& session, const std::string& file) {
+  const std::string tmp = file + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write the state dump to " + file);
+    out << stateDump(session).dump(1) << '\n';
+    if (!out) throw std::runtime_error("cannot write the state dump to " + file);
+  }
+  std::filesystem::rename(tmp, file);
+}
+
+}  // namespace bg

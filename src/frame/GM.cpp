@@ -1,0 +1,28 @@
+#include "frame/GM.h"
+
+#include "platform/core/Engine.h"
+#include "platform/data/ComponentRegistry.h"
+
+namespace bg {
+
+Ref<GM> GM::instance;
+
+BG_COMPONENT(GM, f) {
+  f.field("customers", &GM::customers);
+  f.field("customerSpawnPos", &GM::customerSpawnPos);
+  f.field("shopping_Place", &GM::shopping_Place);
+  f.field("odunSprite", &GM::odunSprite);
+  f.field("featherParticle", &GM::featherParticle);
+  f.field("woodObject", &GM::woodObject);
+}
+
+namespace {
+const bool kTeardown = [] {
+  Engine::registerTeardown([] { GM::instance = nullptr; });
+  return true;
+}();
+}  // namespace
+
+void GM::atLoad() { instance = Ref<GM>(this); }
+
+}  // namespace bg

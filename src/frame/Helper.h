@@ -1,0 +1,50 @@
+// Timed routines that move, scale or rotate scene objects over a number of seconds. A caller builds one
+// and begins it on one of its own components; it then runs one step per frame and ends with its owner.
+//
+// The six timed routines share one step: the first step runs inside the call that begins the routine;
+// each step adds the scaled frame time to an elapsed counter and applies its formula at
+// t = elapsed / duration (clamped to 0..1); the step after the one that applied t = 1 ends the routine,
+// so the end value is reached exactly, one frame before the end. A duration of 0 or less changes
+// nothing. A moved object or a target that is destroyed ends the routine at that step, untouched.
+// Positions are world positions, scales local scales, rotations world Euler angles in degrees.
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
+
+namespace bg {
+
+struct Helper {
+  /// Reveals (target one) or hides (target zero) a panel child by child, last child first: after a
+  /// 0.3 s wait each child's local scale goes linearly to `targetSize` in `fadeInOutDuration` seconds,
+  /// followed by a 0.1 s pause. Children are looked up by index at every step.
+  static Routine FadeIn(glm::vec3 targetSize, ObjRef transformObject, float fadeInOutDuration);
+
+  /// Local scale from `startScale` to `finishScale` in `duration` s (the scale before the call plays
+  /// no part).
+  static Routine ScaleChanger(ObjRef changeScaleObject, glm::vec3 startScale, glm::vec3 finishScale, float duration);
+  /// World Euler angles (degrees) from `startRotation` to `finishRotation` in `duration` s, component
+  /// by component: 0 to 270 turns three quarters, not a quarter back.
+  static Routine RotationChanger(ObjRef changeRotationObject, glm::vec3 startRotation, glm::vec3 finishRotation,
+                                 float duration);
+  /// Straight line from where the object stands at the first step to `stopPos` in `duration` s.
+  static Routine MovetoPoint(ObjRef changePositionObject, glm::vec3 stopPos, float duration);
+  /// Straight line to a target that may move: the target is read anew at every step, so the object
+  /// lands on it exactly at t = 1.
+  static Routine MovetoMovingObject(ObjRef changePositionObject, ObjRef stopPos, float duration);
+  /// An arc that rises between the start and a moving target: the arc's centre lies 1 m below the
+  /// midpoint of start and target, recomputed each step as the target moves.
+  static Routine MovetoMovingObjectWithRising(ObjRef changePositionObject, ObjRef stopPos, float duration);
+  /// An arc that rises between the start and `jumpPoint`: around a centre 1 m below their midpoint, so
+  /// two points D apart at one height are crossed with a peak of sqrt((D/2)^2 + 1) - 1 at mid-motion.
+  static Routine MovetoPointWithRising(ObjRef changePositionObject, glm::vec3 jumpPoint, float duration);
+
+  /// Spherical interpolation of two vectors: the direction turns at a constant angular rate from a's to
+  /// b's in the plane they span, the length goes linearly from |a| to |b|. With a zero vector there is
+  /// no direction to turn, and the result is the straight lerp.
+  static glm::vec3 slerp(glm::vec3 a, glm::vec3 b, float t);
+};
+
+}  // namespace bg

@@ -1,0 +1,183 @@
+// The program as a player or a tool meets it: headless runs on the real levels, the saved state they
+// leave, repeatability, and the refusal of bad input without touching the save.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/TempDir.h"
+
+namespace bg {
+namespace {
+
+using nlohmann::json;
+using test::TempDir;
+
+struct RunResult {
+  int status = -1;
+  std::string output;  // stdout and stderr
+};
+
+RunResult run(const std::string& args, const std::string& env = "") {
+  const std::string cmd = env + std::string(BREWGROVE_BINARY) + " " + args + " 2>&1";
+  RunResult r;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+  const int st = ::pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+json dumpOf(const std::filesystem::path& p) { return json::parse(slurp(p)); }
+
+bool hasComponent(const json& dump, const std::string& type) {
+  for (auto& o : dump["objects"])
+    for (auto& c : o["components"])
+      if (c == type) return true;
+  return false;
+}
+
+const json* object(const json& dump, const std::string& path) {
+  for (auto& o : dump["objects"])
+    if (o["path"] == path) return &o;
+  return nullptr;
+}
+
+TEST(Program, OneSecondOnAFreshSaveLeavesExactlyTheFreshInstallKeys) {
+  TempDir dir;
+  const auto dump = dir / "state.json";
+  RunResult r = run("--headless --seconds 1 --save-dir " + (dir / "save").string() + " --dump-state " + dump.string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  const json d = dumpOf(dump);
+  EXPECT_EQ(d["scene"]["index"], 0);
+  EXPECT_EQ(d["frame"], 60);
+
+  // What the components present in the first scene write on a fresh install, with their types.
+  std::map<std::string, std::pair<std::string, double>> expected = {
+      {"currentLevelRank", {"int", 600}}, {"Level", {"int", 0}},   {"LoopCount", {"int", 0}},
+      {"Vibration", {"int", 1}},          {"Sound", {"int", 1}},   {"Score", {"int", 50}},
+      {"baslangicParasi", {"int", 10}}};
+  if (hasComponent(d, "UISecondManager")) {
+    for (const char* k : {"woodCount", "flowerCount", "mushroomCount", "pumpkinCount", "beeCount", "parrotCount",
+                          "boneCount", "singleFlower", "singleMushroom", "singlePumpkin", "singleHoney", "singleWing",
+                          "singleBone", "potion_1", "potion_2", "potion_3", "potion_4", "potion_5", "potion_6"})
+      expected[k] = {"int", 0};
+  }
+  if (hasComponent(d, "PlayerMovement")) expected["upgradeSpeed"] = {"float", 0};
+  if (hasComponent(d, "PrizeSpritesManager")) {
+    expected["PrizeSpriteOrder"] = {"int", 0};
+    expected["PrizeSpritePercentage"] = {"float", 0};
+  }
+  if (hasComponent(d, "UpgradeCharacterSystem")) expected["maxCollectedLevel"] = {"int", 0};
+
+  std::set<std::string> seen;
+  for (auto& [key, v] : d["prefs"].items()) {
+    seen.insert(key);
+    auto it = expected.find(key);
+    ASSERT_NE(it, expected.end()) << "unexpected key " << key;
+    EXPECT_EQ(v["type"], it->second.first) << key;
+    EXPECT_EQ(v["value"].get<double>(), it->second.second) << key;
+  }
+  EXPECT_EQ(seen.size(), expected.size());
+
+  const json* money = object(d, "UIManager/HUD/Money/Label");
+  ASSERT_NE(money, nullptr);
+  EXPECT_EQ((*money)["text"], "50");
+  const json* caption = object(d, "UIManager/HUD/LevelCaption");
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ((*caption)["text"], "Level 1");
+}
+
+TEST(Program, SameSeedAndFrameRateGiveIdenticalDumps) {
+  TempDir dir;
+  std::ofstream(dir / "play.txt") << "wait 0.5\ncall UIManager UIManager.LevelCompleted\nwait 0.5\n"
+                                     "call UIManager UIManager.NextLevel\nwait 1\n";
+  auto once = [&](const std::string& name) {
+    RunResult r = run("--headless --seed 7 --frame-rate 50 --script " + (dir / "play.txt").string() + " --save-dir " +
+                (dir / ("save-" + name)).string() + " --dump-state " + (dir / (name + ".json")).string());
+    EXPECT_EQ(r.status, 0) << r.output;
+    return slurp(dir / (name + ".json"));
+  };
+  const std::string a = once("a");
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, once("b"));
+}
+
+TEST(Program, PlayerResumesWhereTheyLeftOff) {
+  TempDir dir;
+  const std::string save = " --save-dir " + (dir / "save").string();
+  std::ofstream(dir / "finish.txt") << "wait 0.2\ncall UIManager UIManager.LevelCompleted\n"
+                                       "call UIManager UIManager.NextLevel\nwait 0.2\n";
+  ASSERT_EQ(run("--headless --script " + (dir / "finish.txt").string() + save).status, 0);
+  ASSERT_EQ(run("--headless --script " + (dir / "finish.txt").string() + save).status, 0);
+  RunResult r = run("--headless --seconds 0.5" + save + " --dump-state " + (dir / "s.json").string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  const json d = dumpOf(dir / "s.json");
+  EXPECT_EQ(d["scene"]["index"], 2);  // two levels done: the third scene, not level 1 again
+  EXPECT_EQ((*object(d, "UIManager/HUD/LevelCaption"))["text"], "Level 3");
+  RunResult forced = run("--headless --seconds 0.2 --level 1" + save + " --dump-state " + (dir / "f.json").string());
+  ASSERT_EQ(forced.status, 0) << forced.output;
+  EXPECT_EQ(dumpOf(dir / "f.json")["scene"]["index"], 1);
+}
+
+TEST(Program, BadInputIsRefusedWithStatusTwoAndTheSaveUntouched) {
+  TempDir dir;
+  const auto save = dir / "save";
+  // A save to protect: one run writes it, then each bad run must leave its bytes as they were.
+  ASSERT_EQ(run("--headless --seconds 0.2 --save-dir " + save.string()).status, 0);
+  const std::string before = slurp(save / "prefs.sqlite3");
+
+  std::filesystem::create_directories(dir / "bad/scenes");
+  std::ofstream(dir / "bad/build.json") << R"({"scenes": ["scenes/A.json"]})";
+  std::ofstream(dir / "bad/scenes/A.json") << R"({"name": "A", "objects": [{"name": "X", "components": [{"type": "UIManager", "fadeInOutDuration": "slow"}]}]})";
+  std::ofstream(dir / "script.txt") << "wait 0.1\njump 3\n";
+
+  struct Case {
+    std::string args, mentions;
+  } cases[] = {
+      {"--headless --bogus", "bogus"},
+      {"--headless --build " + (dir / "bad/build.json").string(), "/objects/0/components/0/fadeInOutDuration"},
+      {"--headless --script " + (dir / "script.txt").string(), "script.txt:2"},
+      {"--headless --level 99", "--level 99"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = run(c.args + " --save-dir " + save.string());
+    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.mentions), std::string::npos) << c.args << "\n" << r.output;
+    EXPECT_EQ(slurp(save / "prefs.sqlite3"), before) << c.args;
+  }
+  // A save folder that cannot be made (its parent is a file).
+  std::ofstream(dir / "plainfile") << "x";
+  RunResult r = run("--headless --seconds 0.1 --save-dir " + (dir / "plainfile/save").string());
+  EXPECT_EQ(r.status, 2) << r.output;
+}
+
+TEST(Program, WithoutADisplayTheWindowSaysHowToRunHeadless) {
+  TempDir dir;
+  RunResult r = run("--seconds 0.1 --save-dir " + (dir / "save").string() + " </dev/null",
+              "env -u DISPLAY -u WAYLAND_DISPLAY ");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(dir / "save"));
+}
+
+}  // namespace
+}  // namespace bg

@@ -1,0 +1,139 @@
+// Level files: what a good file builds, and how a bad one is refused (file, JSON path, expectation).
+#include <gtest/gtest.h>
+
+#include "platform/data/ComponentRegistry.h"
+#include "support/GameFixture.h"
+
+namespace bg {
+namespace {
+
+enum class Mood { calm, busy };
+BG_ENUM_NAMES(Mood, "calm", "busy")
+
+struct Probe : Component {
+  int count = 0;
+  float speed = 0;
+  std::string label;
+  Mood mood = Mood::calm;
+  glm::vec3 offset{0};
+  ObjRef other;
+  Ref<Probe> peer;
+  std::vector<ObjRef> list;
+  TemplateRef spawn;
+  EventList onPoke;
+  int poked = 0;
+  void Poke(int by) { poked += by; }
+  void Ping() { ++poked; }
+};
+
+BG_COMPONENT(Probe, f) {
+  f.field("count", &Probe::count);
+  f.field("speed", &Probe::speed);
+  f.field("label", &Probe::label);
+  f.field("mood", &Probe::mood);
+  f.field("offset", &Probe::offset);
+  f.field("other", &Probe::other);
+  f.field("peer", &Probe::peer);
+  f.field("list", &Probe::list);
+  f.field("spawn", &Probe::spawn);
+  f.field("onPoke", &Probe::onPoke);
+  f.method("Poke", &Probe::Poke);
+  f.method("Ping", &Probe::Ping);
+}
+
+class Loader : public test::GameFixture {
+ protected:
+  void scene(const std::string& objects) {
+    writeLevelFile("build.json", R"({"scenes": ["scenes/S.json"]})");
+    writeLevelFile("scenes/S.json", R"({"name": "S", "objects": )" + objects + "}");
+  }
+  // Loads the build and returns the refusal message, or "" when the scene loaded.
+  std::string refusal() {
+    try {
+      useBuild(0);
+      frames(1);
+      return "";
+    } catch (const LoadError& e) {
+      return e.what();
+    }
+  }
+};
+
+TEST_F(Loader, BuildsObjectsFieldsReferencesAndCallbacks) {
+  writeLevelFile("templates/Seed.json", R"({"object": {"name": "Seed", "scale": [2, 2, 2],
+      "components": [{"type": "Probe", "other": "."}], "children": [{"name": "Leaf"}]}})");
+  scene(R"([
+    {"name": "A", "position": [1, 2, 3], "tag": "Player", "components": [{"type": "Probe", "count": 4, "speed": 1.5,
+      "label": "hi", "mood": "busy", "offset": [0, 1, 0], "other": "B/C", "peer": "B", "list": ["B", "B/C"],
+      "spawn": "templates/Seed.json", "onPoke": [{"target": "B", "method": "Probe.Poke", "arg": 3},
+                                               {"target": "B", "method": "Probe.Ping"}]}]},
+    {"name": "B", "components": [{"type": "Probe", "enabled": false}], "children": [{"name": "C", "active": false}]},
+    {"template": "templates/Seed.json", "name": "Planted", "position": [5, 0, 0]}])");
+  ASSERT_EQ(refusal(), "");
+  Probe* a = find("A")->get<Probe>();
+  Probe* b = find("B")->get<Probe>();
+  EXPECT_EQ(a->count, 4);
+  EXPECT_EQ(a->mood, Mood::busy);
+  EXPECT_EQ(a->other.get(), find("B/C"));
+  EXPECT_EQ(a->peer.get(), b);
+  EXPECT_EQ(a->list.size(), 2u);
+  EXPECT_EQ(find("A")->tag(), "Player");
+  EXPECT_FALSE(b->enabled());
+  EXPECT_FALSE(find("B/C")->activeSelf());
+  a->onPoke.invoke();
+  EXPECT_EQ(b->poked, 4);
+  // A template instance keeps the template's own pose where the scene does not override it.
+  GameObject* planted = find("Planted");
+  EXPECT_EQ(planted->localScale(), glm::vec3(2));
+  EXPECT_EQ(planted->position(), glm::vec3(5, 0, 0));
+  EXPECT_EQ(planted->get<Probe>()->other.get(), planted);
+  // Clones at run time resolve their references within the clone.
+  GameObject* clone = engine->instantiate(*a->spawn.get(), {0, 7, 0}, glm::quat(1, 0, 0, 0));
+  EXPECT_EQ(clone->get<Probe>()->other.get(), clone);
+  EXPECT_EQ(clone->position().y, 7);
+  EXPECT_NE(clone->find("Leaf"), nullptr);
+}
+
+TEST_F(Loader, RefusesBadFilesNamingWhereAndWhat) {
+  writeLevelFile("templates/Self.json", R"({"object": {"name": "X", "components": [{"type": "Probe", "spawn": "templates/Self.json"}]}})");
+  struct Case {
+    const char* objects;
+    const char* mentions;
+  } cases[] = {
+      {R"([{"name": "A", "components": [{"type": "Nope"}]}])", "/objects/0/components/0/type"},
+      {R"([{"name": "A", "components": [{"type": "Probe", "cuont": 1}]}])", "/objects/0/components/0/cuont"},
+      {R"([{"name": "A", "components": [{"type": "Probe", "count": "many"}]}])", "expected a whole number, found a string"},
+      {R"([{"name": "A", "components": [{"type": "Probe", "count": 1.5}]}])", "/objects/0/components/0/count"},
+      {R"([{"name": "A", "components": [{"type": "Probe", "mood": "grumpy"}]}])", "one of calm, busy"},
+      {R"([{"name": "A", "components": [{"type": "Probe", "other": "Ghost"}]}])", "not \"Ghost\""},
+      {R"([{"name": "A", "components": [{"type": "Probe", "peer": "B"}]}, {"name": "B"}])", "with a Probe component"},
+      {R"([{"name": "A", "components": [{"type": "Probe", "spawn": "../outside.json"}]}])", "inside levels/"},
+      {R"([{"name": "A", "components": [{"type": "Probe", "spawn": "/etc/passwd"}]}])", "inside levels/"},
+      {R"([{"name": "A", "components": [{"type": "Probe", "spawn": "templates/Self.json"}]}])", "does not contain itself"},
+      {R"([{"name": "A", "components": [{"type": "Probe", "onPoke": [{"target": "A", "method": "Probe.Explode"}]}]}])", "not \"Probe.Explode\""},
+      {R"([{"name": "A", "components": [{"type": "Probe", "onPoke": [{"target": "A", "method": "Probe.Poke", "arg": "x"}]}]}])", "/onPoke/0/arg"},
+      {R"([{"name": "A", "colour": [1, 0, 0]}])", "/objects/0/colour"},
+      {R"([{"position": [0, 0]}])", "/objects/0/name"},
+  };
+  for (const auto& c : cases) {
+    scene(c.objects);
+    const std::string why = refusal();
+    EXPECT_NE(why.find(c.mentions), std::string::npos) << c.objects << "\n -> " << why;
+    EXPECT_EQ(engine->objectCount(), 0u) << "a refused scene leaves nothing behind: " << c.objects;
+  }
+}
+
+TEST_F(Loader, MalformedJsonNamesTheFileAndLine) {
+  writeLevelFile("build.json", R"({"scenes": ["scenes/S.json"]})");
+  writeLevelFile("scenes/S.json", "{\"name\": \"S\",\n \"objects\": [\n {\"name\": \"A\",,}]}");
+  try {
+    useBuild(0);
+    FAIL() << "accepted";
+  } catch (const LoadError& e) {
+    EXPECT_NE(std::string(e.what()).find("scenes/S.json"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace bg
