@@ -367,16 +367,17 @@ void Engine::objectBecameActive(GameObject& o) {
   if (was == now && !now) return;
   if (now) {
     o.refreshActive(parentActive);
-    std::function<void(GameObject&)> wake = [&](GameObject& x) {
-      if (!x.activeInHierarchy_) return;
-      runComponentLoad(x);
-      for (std::size_t i = 0; i < x.children_.size(); ++i) wake(*x.children_[i]);
-    };
-    wake(o);
+    wakeSubtree(o);
   } else {
     o.refreshActive(parentActive);
     objectBecameInactive(o);
   }
+}
+
+void Engine::wakeSubtree(GameObject& o) {
+  if (!o.activeInHierarchy_) return;
+  runComponentLoad(o);
+  for (std::size_t i = 0; i < o.children_.size(); ++i) wakeSubtree(*o.children_[i]);
 }
 
 void Engine::objectBecameInactive(GameObject& o) {
@@ -542,14 +543,8 @@ void Engine::doSceneLoad() {
     roots_.push_back(r);
     r->refreshActive(true);
   }
-  for (auto* r : built) {
-    std::function<void(GameObject&)> wake = [&](GameObject& x) {
-      if (!x.activeInHierarchy_) return;
-      runComponentLoad(x);
-      for (std::size_t i = 0; i < x.children_.size(); ++i) wake(*x.children_[i]);
-    };
-    if (objectAt(r->id_)) wake(*r);
-  }
+  for (auto* r : built)
+    if (objectAt(r->id_)) wakeSubtree(*r);
   sceneLoaded.raise(index);
 }
 
@@ -624,13 +619,14 @@ void Engine::endOfFrame() {
     }
   }
   // Destruction may queue more (a whenDisabled that destroys something): loop until settled.
+  // Swapped with scratch lists that keep their capacity, so destruction allocates nothing per frame.
   while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
-    auto comps = std::move(componentDestroyQueue_);
-    componentDestroyQueue_.clear();
-    for (auto& r : comps) destroyComponentNow(r.get());
-    auto objs = std::move(destroyQueue_);
-    destroyQueue_.clear();
-    for (auto& r : objs) destroyNow(r.get());
+    componentDestroyScratch_.clear();
+    componentDestroyScratch_.swap(componentDestroyQueue_);
+    for (auto& r : componentDestroyScratch_) destroyComponentNow(r.get());
+    destroyScratch_.clear();
+    destroyScratch_.swap(destroyQueue_);
+    for (auto& r : destroyScratch_) destroyNow(r.get());
   }
 }
 

@@ -222,6 +222,7 @@ class Engine {
   void deactivateComponent(Component& c);  // stops being live
   void objectBecameActive(GameObject& o);
   void objectBecameInactive(GameObject& o);
+  void wakeSubtree(GameObject& o);
   void runComponentLoad(GameObject& o);
   void killRoutinesOf(Component& c);
   void killRoutineSlot(std::uint32_t index);
@@ -269,6 +270,8 @@ class Engine {
   };
   std::vector<DelayedDestroy> delayedDestroys_;
   std::vector<Ref<Component>> componentDestroyQueue_;
+  std::vector<ObjRef> destroyScratch_;
+  std::vector<Ref<Component>> componentDestroyScratch_;
 
   std::unique_ptr<SceneSource> sceneSource_;
   int activeScene_ = -1;
