@@ -1,0 +1,234 @@
+#include "platform/physics/ShapeGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bg {
+
+namespace {
+
+constexpr float kTiny = 1e-6f;
+constexpr int kGoldenIterations = 40;
+constexpr int kSweepIterations = 32;
+
+
+// Closest points of segments p1q1 and p2q2 (both may be points).
+void closestSegmentSegment(const glm::vec3& p1, const glm::vec3& q1, const glm::vec3& p2, const glm::vec3& q2,
+                           glm::vec3& c1, glm::vec3& c2) {
+  const glm::vec3 d1 = q1 - p1;
+  const glm::vec3 d2 = q2 - p2;
+  const glm::vec3 r = p1 - p2;
+  const float a = glm::dot(d1, d1);
+  const float e = glm::dot(d2, d2);
+  const float f = glm::dot(d2, r);
+  float s = 0.0f;
+  float t = 0.0f;
+  if (a <= 1e-12f && e <= 1e-12f) {
+    c1 = p1;
+    c2 = p2;
+    return;
+  }
+  if (a <= 1e-12f) {
+    t = std::clamp(f / e, 0.0f, 1.0f);
+  } else {
+    const float c = glm::dot(d1, r);
+    if (e <= 1e-12f) {
+      s = std::clamp(-c / a, 0.0f, 1.0f);
+    } else {
+      const float b = glm::dot(d1, d2);
+      const float denom = a * e - b * b;
+      s = denom > 1e-12f * a * e ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+      t = (b * s + f) / e;
+      if (t < 0.0f) {
+        t = 0.0f;
+        s = std::clamp(-c / a, 0.0f, 1.0f);
+      } else if (t > 1.0f) {
+        t = 1.0f;
+        s = std::clamp((b - c) / a, 0.0f, 1.0f);
+      }
+    }
+  }
+  c1 = p1 + d1 * s;
+  c2 = p2 + d2 * t;
+}
+
+// A unit vector across two round cores that meet: any direction separates them, but it must not
+// depend on rounding noise.
+glm::vec3 fallbackNormal(const WorldShape& a, const WorldShape& b) {
+  const glm::vec3 n = glm::cross(a.p1 - a.p0, b.p1 - b.p0);
+  if (glm::dot(n, n) > 1e-12f) return glm::normalize(n);
+  const glm::vec3 d = a.center - b.center;
+  if (glm::dot(d, d) > 1e-12f) return glm::normalize(d);
+  return {0.0f, 1.0f, 0.0f};
+}
+
+Contact roundRound(const WorldShape& a, const WorldShape& b) {
+  glm::vec3 ca, cb;
+  closestSegmentSegment(a.p0, a.p1, b.p0, b.p1, ca, cb);
+  const glm::vec3 d = ca - cb;
+  const float len = glm::length(d);
+  Contact c;
+  c.normal = len > kTiny ? d / len : fallbackNormal(a, b);
+  c.separation = len - a.radius - b.radius;
+  c.pointOnA = ca - c.normal * a.radius;
+  c.pointOnB = cb + c.normal * b.radius;
+  return c;
+}
+
+float boxDistance2(const glm::vec3& local, const glm::vec3& half) {
+  const glm::vec3 d = local - glm::clamp(local, -half, half);
+  return glm::dot(d, d);
+}
+
+// Round shape a against box b, in b's frame.
+Contact roundBox(const WorldShape& a, const WorldShape& b) {
+  const glm::mat3 toLocal = glm::transpose(b.axes);
+  const glm::vec3 la = toLocal * (a.p0 - b.center);
+  const glm::vec3 lb = toLocal * (a.p1 - b.center);
+  const glm::vec3 h = b.half;
+
+  // Squared distance from the segment to the box is convex along the segment: golden-section search.
+  float t = 0.0f;
+  if (glm::dot(lb - la, lb - la) > 1e-12f) {
+    constexpr float kPhi = 0.6180339887f;
+    float lo = 0.0f, hi = 1.0f;
+    float x1 = hi - kPhi * (hi - lo), x2 = lo + kPhi * (hi - lo);
+    float f1 = boxDistance2(la + (lb - la) * x1, h), f2 = boxDistance2(la + (lb - la) * x2, h);
+    for (int i = 0; i < kGoldenIterations; ++i) {
+      if (f1 <= f2) {
+        hi = x2;
+        x2 = x1;
+        f2 = f1;
+        x1 = hi - kPhi * (hi - lo);
+        f1 = boxDistance2(la + (lb - la) * x1, h);
+      } else {
+        lo = x1;
+        x1 = x2;
+        f1 = f2;
+        x2 = lo + kPhi * (hi - lo);
+        f2 = boxDistance2(la + (lb - la) * x2, h);
+      }
+    }
+    t = (lo + hi) * 0.5f;
+    // The ends are where a segment most often is closest: do not lose them to the search's last step.
+    const float ft = boxDistance2(la + (lb - la) * t, h);
+    if (boxDistance2(la, h) <= ft) t = 0.0f;
+    else if (boxDistance2(lb, h) < ft) t = 1.0f;
+  }
+  const glm::vec3 ls = la + (lb - la) * t;
+  const glm::vec3 lq = glm::clamp(ls, -h, h);
+  const glm::vec3 dl = ls - lq;
+  const float len = glm::length(dl);
+
+  glm::vec3 nl, onB;
+  float sep;
+  if (len > kTiny) {
+    nl = dl / len;
+    sep = len - a.radius;
+    onB = lq;
+  } else {
+    // The core reaches inside: push out through the face that needs the least travel of the whole core.
+    float best = INFINITY;
+    int axis = 0;
+    float sign = 1.0f;
+    for (int i = 0; i < 3; ++i) {
+      const float up = h[i] - std::min(la[i], lb[i]);
+      const float down = std::max(la[i], lb[i]) + h[i];
+      if (up < best) {
+        best = up;
+        axis = i;
+        sign = 1.0f;
+      }
+      if (down < best) {
+        best = down;
+        axis = i;
+        sign = -1.0f;
+      }
+    }
+    nl = glm::vec3(0.0f);
+    nl[axis] = sign;
+    sep = -(best + a.radius);
+    onB = ls;
+    onB[axis] = sign * h[axis];
+  }
+  Contact c;
+  c.normal = b.axes * nl;
+  c.separation = sep;
+  c.pointOnB = b.center + b.axes * onB;
+  c.pointOnA = c.pointOnB + c.normal * sep;
+  return c;
+}
+
+Contact boxBox(const WorldShape& a, const WorldShape& b) {
+  const glm::vec3 d = a.center - b.center;
+  float best = -INFINITY;
+  glm::vec3 bestAxis(0.0f, 1.0f, 0.0f);
+  auto test = [&](glm::vec3 axis) {
+    const float len2 = glm::dot(axis, axis);
+    if (len2 < 1e-8f) return;  // parallel edges: the face axes already cover this direction
+    axis /= std::sqrt(len2);
+    float ra = 0.0f, rb = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+      ra += std::abs(glm::dot(a.axes[i], axis)) * a.half[i];
+      rb += std::abs(glm::dot(b.axes[i], axis)) * b.half[i];
+    }
+    const float dist = glm::dot(d, axis);
+    const float gap = std::abs(dist) - ra - rb;
+    if (gap > best) {
+      best = gap;
+      bestAxis = dist < 0.0f ? -axis : axis;
+    }
+  };
+  for (int i = 0; i < 3; ++i) test(a.axes[i]);
+  for (int i = 0; i < 3; ++i) test(b.axes[i]);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) test(glm::cross(a.axes[i], b.axes[j]));
+  Contact c;
+  c.separation = best;
+  c.normal = bestAxis;
+  const glm::mat3 toLocal = glm::transpose(b.axes);
+  c.pointOnB = b.center + b.axes * glm::clamp(toLocal * d, -b.half, b.half);
+  c.pointOnA = c.pointOnB + c.normal * best;
+  return c;
+}
+
+Contact flipped(Contact c) {
+  c.normal = -c.normal;
+  std::swap(c.pointOnA, c.pointOnB);
+  return c;
+}
+
+}  // namespace
+
+Contact shapeContact(const WorldShape& a, const WorldShape& b) {
+  if (a.round() && b.round()) return roundRound(a, b);
+  if (a.round()) return roundBox(a, b);
+  if (b.round()) return flipped(roundBox(b, a));
+  return boxBox(a, b);
+}
+
+bool shapesOverlap(const WorldShape& a, const WorldShape& b) { return shapeContact(a, b).separation <= 0.0f; }
+
+bool sweepShape(const WorldShape& a, const glm::vec3& motion, const WorldShape& b, float& t, Contact& at) {
+  const float len = glm::length(motion);
+  if (!(len > 1e-9f)) return false;
+  // A closing rate this small is a slide along the surface, not a move into it.
+  const float still = -1e-6f * len;
+  float s = 0.0f;
+  for (int i = 0; i < kSweepIterations; ++i) {
+    const Contact c = shapeContact(s == 0.0f ? a : a.translated(motion * s), b);
+    const float rate = glm::dot(motion, c.normal);  // change of separation per unit of s
+    if (c.separation <= kSweepTolerance) {
+      if (rate >= still) return false;
+      t = s;
+      at = c;
+      return true;
+    }
+    if (rate >= still) return false;
+    s += c.separation / -rate;
+    if (s > 1.0f) return false;
+  }
+  return false;
+}
+
+}  // namespace bg

@@ -1,0 +1,43 @@
+// Exact-enough geometry between world shapes: how far apart two shapes are (or how deep they overlap),
+// and when a round shape moving in a straight line first touches another.
+//
+// Every pair the game uses is covered: sphere, capsule and box against each other. Round-round and
+// round-box distances are exact (the segment-box distance by a golden-section search on a convex
+// function, to well under a micrometre). Box-box is a separating-axis test over the 15 axes: its
+// overlap answer and depth are exact, and its positive separation is a lower bound of the true gap,
+// which is all that trigger pairs and push-outs need.
+//
+// Sweeps use conservative advancement with Newton steps. Under pure translation the separation of two
+// convex shapes is a convex function of time, so a tangent step never overshoots the first contact,
+// and once the separation stops falling it never falls again: a grazing sweep ends early as a miss.
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include "platform/physics/WorldShape.h"
+
+namespace bg {
+
+/// How two shapes stand to each other.
+struct Contact {
+  float separation = 0.0f;         ///< m: the gap between the surfaces; negative when they overlap
+  glm::vec3 normal{0.0f, 1.0f, 0.0f};  ///< unit, from b toward a: moving a along it separates them
+  glm::vec3 pointOnA{0.0f};        ///< m, world: the point of a nearest to b (deepest, when overlapping)
+  glm::vec3 pointOnB{0.0f};        ///< m, world: the point of b nearest to a
+};
+
+/// The contact of any two shapes.
+Contact shapeContact(const WorldShape& a, const WorldShape& b);
+
+/// True when the two shapes touch or overlap.
+bool shapesOverlap(const WorldShape& a, const WorldShape& b);
+
+/// Separation (m) at or under which a sweep counts as touching.
+inline constexpr float kSweepTolerance = 1e-4f;
+
+/// The first time t in [0, 1] at which round shape `a`, moved by t * `motion`, touches `b` while
+/// closing in on it. A start already touching counts only when the motion goes into `b`. On a hit,
+/// `t` and `at` (the contact at that time) are set.
+bool sweepShape(const WorldShape& a, const glm::vec3& motion, const WorldShape& b, float& t, Contact& at);
+
+}  // namespace bg
