@@ -1,0 +1,171 @@
+// The physics world: every enabled collider on an active object, the rigid bodies, trigger pairs and
+// the queries (sphere sweeps, sphere overlaps) that components ask of it.
+//
+// What it must do. A trigger pair exists while two colliders overlap, at least one is a trigger, and
+// at least one can move (a moving body, see MovingBody.h, on its object or a parent). Each physics step,
+// after the components' physicsStep hooks, rigid bodies integrate, then pairs are found and exit,
+// entry and stay go out, in that order and each in ascending pair order, to every component of both
+// objects (enabled or not), each side receiving the other side's collider. A pair whose collider is
+// disabled, whose object is deactivated or marked for destruction ends silently: no exit. Two colliders
+// of one object, or of one moving body, never pair.
+//
+// Assumptions. Static colliders do not move unless told (Collider::syncTransform, refresh). Objects
+// marked for destruction already read as gone: they take no further pairs and no query finds them, so a
+// piece destroyed in its hook cannot be counted twice by the steps left in its frame.
+//
+// Algorithm and data. Colliders live in a slot table of entries; each registration takes a fresh serial
+// number, which orders pairs and tells a re-enabled collider from its old self. Static entries sit in
+// a hashed uniform grid (StaticGrid), inserted once; moving entries are refreshed every step, looked up
+// in the static grid, and hashed into a per-step list of (cell, entry) sorted by cell, where two
+// entries are tested only in the cell holding the lower corner of their bounds' overlap. So a step costs
+// about the number of moving colliders times their neighbours, and static-static pairs cost nothing.
+// Current pairs are a sorted vector; merging it with the previous step's gives exit, entry and stay.
+// Scratch vectors are kept between steps, so a step allocates nothing once warmed up.
+//
+// Hooks may enable, disable, create or destroy anything: events are copied before dispatch, and before
+// each call both colliders are checked to be the same registrations and their objects still present.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Ref.h"
+#include "platform/physics/Bounds.h"
+#include "platform/physics/RaycastHit.h"
+#include "platform/physics/StaticGrid.h"
+#include "platform/physics/WorldShape.h"
+
+namespace bg {
+
+class Collider;
+class Rigidbody;
+class CharacterMover;
+
+class PhysicsWorld : public EngineSystem {
+ public:
+  /// Sweeps no longer than this (m); an endless sweep is cut to it.
+  static constexpr float kMaxSweepDistance = 100000.0f;
+
+  explicit PhysicsWorld(Engine& engine);
+  ~PhysicsWorld() override;
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  /// The world of `engine` (nullptr only if the physics system is not linked in).
+  static PhysicsWorld* of(Engine& engine);
+
+  /// Sweeps a sphere of `radius` (m) from `origin` along `direction` for `maxDistance` (m) and writes
+  /// the colliders it touches on `layerMask`, nearest first, into `buffer` (at most `capacity`, the
+  /// nearest ones); returns how many. Colliders overlapping the sphere at the start are reported at
+  /// distance 0. Allocates nothing once warmed up.
+  int sphereCastAll(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
+                    std::uint32_t layerMask, RaycastHit* buffer, int capacity, bool includeTriggers = true);
+  /// Writes the colliders on `layerMask` that overlap the sphere into `out` (at most `capacity`, in
+  /// the order they were enabled); returns how many.
+  int overlapSphere(const glm::vec3& center, float radius, std::uint32_t layerMask, Collider** out, int capacity,
+                    bool includeTriggers = true);
+
+  /// Re-reads the colliders of `root` and its subtree at the next step: call it after moving a static
+  /// collider by code, reparenting under or away from a moving body, or adding a moving body to an
+  /// object whose colliders are already enabled.
+  void refresh(GameObject& root);
+
+  std::size_t colliderCount() const { return colliderCount_; }
+  std::size_t staticCount() const { return grid_.size(); }
+  std::size_t movingCount() const { return moving_.size(); }
+  /// Trigger pairs that overlapped at the last step.
+  std::size_t triggerPairCount() const { return pairs_.size(); }
+
+  void physicsStep(float dt) override;
+  void componentDestroyed(Component& c) override;
+
+ private:
+  friend class Collider;
+  friend class Rigidbody;
+  friend class CharacterMover;
+
+  enum class Kind : std::uint8_t { Unclassified, Moving, Static };
+  struct Entry {
+    Collider* collider = nullptr;
+    std::uint64_t serial = 0;  // 0: free slot
+    WorldShape shape;          // statics: as inserted; moving: as of the last step
+    Bounds bounds;
+    ObjRef body;               // the object whose moving body carries this collider; none if static
+    Rigidbody* rigidbody = nullptr;  // the body's rigid body when it is enabled (pushed out of solids)
+    std::uint32_t movingIndex = 0;
+    Kind kind = Kind::Unclassified;
+    bool gone = false;  // object marked for destruction (moving entries, as of this step)
+  };
+  struct Pair {
+    std::uint64_t serialA, serialB;  // serialA < serialB
+    std::uint32_t a, b;              // entries
+    friend bool operator<(const Pair& x, const Pair& y) {
+      return x.serialA != y.serialA ? x.serialA < y.serialA : x.serialB < y.serialB;
+    }
+    friend bool operator==(const Pair& x, const Pair& y) { return x.serialA == y.serialA && x.serialB == y.serialB; }
+  };
+  enum class Event : std::uint8_t { Exit, Entry, Stay };
+  struct CellItem {
+    std::uint64_t key;
+    std::uint32_t entry;
+  };
+  struct CastHit {
+    RaycastHit hit;
+    std::uint64_t serial;
+  };
+  /// A solid collider near a mover, with its shape as of the gathering.
+  struct Solid {
+    WorldShape shape;
+    Collider* collider;
+  };
+
+  // Registration (colliders and bodies call these from their hooks).
+  void addCollider(Collider& c);
+  void removeCollider(Collider& c);
+  void markChanged(std::uint32_t e);
+  void addBody(Rigidbody& b);
+  /// `refreshColliders` only from the disable hook: in a destructor the object may be half torn down.
+  void removeBody(Rigidbody& b, bool refreshColliders);
+
+  /// Solid colliders whose bounds meet `area`, on `mask`, that `self` (and its body) can be blocked by.
+  void gatherSolids(const Bounds& area, const Collider& self, std::uint32_t mask, std::vector<Solid>& out);
+
+  void classifyPending();
+  void classify(std::uint32_t e);
+  void integrateBodies(float dt);
+  void pushBodiesOutOfSolids();
+  void refreshMoving();
+  void findPairs();
+  void considerPair(std::uint32_t a, std::uint32_t b);
+  void dispatch();
+  bool pairLive(const Pair& p) const;
+  void deliver(const Pair& p, Event ev);
+  void addToMoving(std::uint32_t e);
+  void removeFromMoving(std::uint32_t e);
+  bool sameBody(const Entry& a, const Entry& b) const;
+  static bool gone(const GameObject& o);
+  static bool onLayer(const Collider& c, std::uint32_t mask);
+
+  Engine& engine_;
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> freeEntries_;
+  std::vector<std::uint32_t> moving_;
+  StaticGrid grid_;
+  std::vector<Rigidbody*> bodies_;
+  std::uint64_t nextSerial_ = 1;
+  std::size_t colliderCount_ = 0;
+
+  // Per-step scratch, kept for its capacity.
+  std::vector<CellItem> cellItems_;
+  std::vector<std::uint32_t> largeMoving_;
+  std::vector<Pair> pairs_;      // overlapping at the last step, sorted
+  std::vector<Pair> nextPairs_;  // being found
+  std::vector<std::pair<Pair, Event>> events_;
+  std::vector<CastHit> castHits_;
+  std::vector<std::uint32_t> overlapScratch_;
+};
+
+}  // namespace bg

@@ -1,0 +1,531 @@
+// The physics the game stands on: shapes that touch exactly when they should, trigger entry, stay and
+// exit as stations and pieces rely on them, a character that cannot walk through things, and the
+// gathering sweep.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/data/SceneLoader.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/CharacterMover.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/ShapeGeometry.h"
+#include "platform/physics/SphereCollider.h"
+
+namespace bg {
+namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// Shapes
+
+struct ShapeCase {
+  const char* name;
+  WorldShape a, b;
+  bool overlap;
+};
+
+glm::mat3 turnedY(float degrees) { return glm::mat3_cast(glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0))); }
+
+TEST(PhysicsShapes, EachPairTheGameUsesOverlapsExactlyWhenItShould) {
+  const glm::mat3 I(1.0f);
+  const WorldShape unitBox = WorldShape::box({0, 0, 0}, I, {0.5f, 0.5f, 0.5f});
+  const WorldShape upright = WorldShape::capsule({0, -0.5f, 0}, {0, 0.5f, 0}, 0.5f);  // 2 m tall
+  const ShapeCase cases[] = {
+      {"sphere-sphere touching", WorldShape::sphere({0, 0, 0}, 1), WorldShape::sphere({1.99f, 0, 0}, 1), true},
+      {"sphere-sphere apart", WorldShape::sphere({0, 0, 0}, 1), WorldShape::sphere({2.01f, 0, 0}, 1), false},
+      {"sphere-box on a face", WorldShape::sphere({0.99f, 0, 0}, 0.5f), unitBox, true},
+      {"sphere-box off a corner", WorldShape::sphere({0.8f, 0.8f, 0.8f}, 0.5f), unitBox, false},  // AABBs meet
+      {"sphere-box inside", WorldShape::sphere({0.1f, 0, 0}, 0.1f), unitBox, true},
+      {"sphere-capsule by the side", WorldShape::sphere({0.99f, 0.4f, 0}, 0.5f), upright, true},
+      {"sphere-capsule above the cap", WorldShape::sphere({0, 1.51f, 0}, 0.5f), upright, false},
+      {"sphere-capsule by the cap", WorldShape::sphere({0, 1.49f, 0}, 0.5f), upright, true},
+      {"box-box faces", unitBox, WorldShape::box({0.99f, 0, 0}, I, {0.5f, 0.5f, 0.5f}), true},
+      {"box-box apart", unitBox, WorldShape::box({1.01f, 0, 0}, I, {0.5f, 0.5f, 0.5f}), false},
+      // A box turned 45 degrees off the other's corner: their bounds overlap, the boxes need not.
+      {"box-box turned, apart", unitBox, WorldShape::box({0.95f, 0, 0.95f}, turnedY(45), {0.5f, 0.5f, 0.5f}), false},
+      {"box-box turned, corner in", unitBox, WorldShape::box({0.8f, 0, 0.8f}, turnedY(45), {0.5f, 0.5f, 0.5f}), true},
+      {"box-capsule lying across", unitBox, WorldShape::capsule({-2, 0.9f, 0}, {2, 0.9f, 0}, 0.45f), true},
+      {"box-capsule over the top", unitBox, WorldShape::capsule({-2, 1.0f, 0}, {2, 1.0f, 0}, 0.45f), false},
+      {"box-capsule past an edge", unitBox, WorldShape::capsule({0.85f, -2, 0.85f}, {0.85f, 2, 0.85f}, 0.45f), false},
+      {"box-capsule at an edge", unitBox, WorldShape::capsule({0.8f, -2, 0.8f}, {0.8f, 2, 0.8f}, 0.45f), true},
+      {"box-capsule through", unitBox, WorldShape::capsule({0, -2, 0}, {0, 2, 0}, 0.1f), true},
+      {"capsule-capsule crossing", upright, WorldShape::capsule({-1, 0, 0.9f}, {1, 0, 0.9f}, 0.5f), true},
+      {"capsule-capsule crossing apart", upright, WorldShape::capsule({-1, 0, 1.01f}, {1, 0, 1.01f}, 0.5f), false},
+      {"capsule-capsule parallel", upright, WorldShape::capsule({0.99f, -3, 0}, {0.99f, -0.4f, 0}, 0.5f), true},
+      {"capsule-capsule parallel, past the end", upright, WorldShape::capsule({0.99f, -3, 0}, {0.99f, -0.9f, 0}, 0.5f), false},
+      {"capsule-capsule end to end", upright, WorldShape::capsule({0, 2.01f, 0}, {0, 3, 0}, 0.5f), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shapesOverlap(c.a, c.b), c.overlap) << c.name;
+    EXPECT_EQ(shapesOverlap(c.b, c.a), c.overlap) << c.name << " (swapped)";
+  }
+}
+
+TEST(PhysicsShapes, ContactGivesDepthAndTheWayOut) {
+  const WorldShape floor = WorldShape::box({0, -1, 0}, glm::mat3(1.0f), {10, 1, 10});
+  const Contact c = shapeContact(WorldShape::capsule({2, 0.3f, 0}, {2, 1.3f, 0}, 0.5f), floor);
+  EXPECT_NEAR(c.separation, -0.2f, 1e-4f);
+  EXPECT_NEAR(c.normal.y, 1.0f, 1e-5f);
+  EXPECT_NEAR(c.pointOnB.y, 0.0f, 1e-5f);
+  // A core sunk inside the box still finds the short way out (through the nearer side face).
+  const Contact deep = shapeContact(WorldShape::sphere({9.8f, -1.0f, 0}, 0.1f), floor);
+  EXPECT_NEAR(deep.normal.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(deep.separation, -0.3f, 1e-4f);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// A scene with the physics world
+
+std::vector<std::string> gLog;
+
+// Writes "<own object>.<event>:<other object>" for every trigger hook it gets.
+struct Recorder : Component {
+  void triggerEntry(Collider& other) override { log("entry", other); }
+  void triggerStay(Collider& other) override { log("stay", other); }
+  void triggerExit(Collider& other) override { log("exit", other); }
+  void log(const char* what, Collider& other) {
+    gLog.push_back(gameObject().name() + "." + what + ":" + other.gameObject().name());
+  }
+};
+
+// A moving body of its own kind, as the navigation agent is.
+struct Walker : Component, MovingBody {};
+
+class PhysicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { gLog.clear(); }
+  PhysicsWorld& world() { return *PhysicsWorld::of(engine); }
+  /// Frames of exactly one physics step each.
+  void steps(int n) {
+    for (int i = 0; i < n; ++i) engine.runFrame(Time::kPhysicsStep);
+  }
+  GameObject* box(const char* name, glm::vec3 at, glm::vec3 size, bool trigger = false) {
+    auto* o = engine.create(name);
+    o->setPosition(at);
+    auto* b = o->add<BoxCollider>();
+    b->size = size;
+    b->trigger = trigger;
+    return o;
+  }
+  GameObject* ball(const char* name, glm::vec3 at, float radius = 0.5f, bool trigger = false) {
+    auto* o = engine.create(name);
+    o->setPosition(at);
+    auto* s = o->add<SphereCollider>();
+    s->radius = radius;
+    s->trigger = trigger;
+    return o;
+  }
+  Rigidbody* body(GameObject* o, glm::vec3 velocity = {}) {
+    auto* rb = o->add<Rigidbody>();
+    rb->useGravity = false;
+    rb->velocity = velocity;
+    return rb;
+  }
+  std::vector<std::string> takeLog() {
+    auto l = gLog;
+    gLog.clear();
+    return l;
+  }
+  Engine engine;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(PhysicsTest, StaticCollidersNeverPairEvenWhenOverlapping) {
+  box("Station", {0, 0, 0}, {4, 2, 4}, true)->add<Recorder>();
+  box("Table", {0, 0, 0}, {1, 1, 1})->add<Recorder>();
+  ball("Bush", {0.5f, 0, 0}, 1.0f, true)->add<Recorder>();
+  steps(3);
+  EXPECT_TRUE(gLog.empty());
+  EXPECT_EQ(world().triggerPairCount(), 0u);
+  EXPECT_EQ(world().staticCount(), 3u);
+  EXPECT_EQ(world().movingCount(), 0u);
+}
+
+TEST_F(PhysicsTest, SphereMovingThroughATriggerBoxGetsEntryStaysThenExitOnBothSides) {
+  box("Volume", {0, 0, 0}, {2, 2, 2}, true)->add<Recorder>();
+  auto* piece = ball("Piece", {-2.25f, 0, 0}, 0.5f);
+  piece->add<Recorder>();
+  body(piece, {25.0f, 0, 0});  // 0.5 m a step
+  std::vector<Log> perStep;
+  for (int i = 0; i < 9; ++i) {
+    steps(1);
+    perStep.push_back(takeLog());
+  }
+  const Log none;
+  const Log entry = {"Volume.entry:Piece", "Piece.entry:Volume"};
+  const Log stay = {"Volume.stay:Piece", "Piece.stay:Volume"};
+  const Log exit = {"Volume.exit:Piece", "Piece.exit:Volume"};
+  // Step k moves the piece to x = -2.25 + 0.5 (k + 1); it overlaps the volume while |x| <= 1.5.
+  const std::vector<Log> expected = {none, entry, stay, stay, stay, stay, stay, exit, none};
+  EXPECT_EQ(perStep, expected);
+}
+
+TEST_F(PhysicsTest, DisablingEndsAPairSilentlyAndEnablingInsideEntersAgain) {
+  box("Volume", {0, 0, 0}, {4, 4, 4}, true)->add<Recorder>();
+  auto* piece = ball("Piece", {0, 0, 0});
+  body(piece);
+  auto* col = piece->get<SphereCollider>();
+  steps(2);
+  EXPECT_EQ(takeLog(), (Log{"Volume.entry:Piece", "Volume.stay:Piece"}));
+  col->setEnabled(false);
+  steps(2);
+  EXPECT_TRUE(takeLog().empty()) << "no exit for a switched-off collider";
+  col->setEnabled(true);
+  steps(1);
+  EXPECT_EQ(takeLog(), (Log{"Volume.entry:Piece"}));
+
+  // The same with the object: deactivating is silent, activating again is a new entry.
+  piece->setActive(false);
+  steps(2);
+  EXPECT_TRUE(takeLog().empty());
+  piece->setActive(true);
+  steps(1);
+  EXPECT_EQ(takeLog(), (Log{"Volume.entry:Piece"}));
+  // And the volume's side of it.
+  box("Other", {20, 0, 0}, {1, 1, 1})->add<Recorder>();
+  engine.find("Volume")->get<BoxCollider>()->setEnabled(false);
+  steps(1);
+  EXPECT_TRUE(takeLog().empty());
+}
+
+// Counts a piece once on its first stay and destroys it, as collected pieces do.
+struct Collect : Component {
+  int* counted = nullptr;
+  void triggerStay(Collider&) override {
+    ++*counted;
+    engine().destroy(&gameObject());
+  }
+};
+
+TEST_F(PhysicsTest, APieceDestroyedInItsOwnHookIsCountedOnceAndNeverExits) {
+  box("Collector", {0, 0, 0}, {2, 2, 2}, true)->add<Recorder>();
+  int counted = 0;
+  for (int i = 0; i < 3; ++i) {
+    auto* p = ball(("Piece" + std::to_string(i)).c_str(), {0.1f * i, 0, 0}, 0.2f);
+    body(p);
+    p->add<Collect>()->counted = &counted;
+  }
+  // Three steps in one frame: the destroyed pieces linger until its end but read as gone at once.
+  engine.runFrame(3 * Time::kPhysicsStep);
+  EXPECT_EQ(counted, 3);
+  steps(2);
+  EXPECT_EQ(counted, 3);
+  EXPECT_EQ(world().colliderCount(), 1u);
+  const Log log = takeLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Collector.entry:Piece0"), 1);
+  for (const auto& l : log) EXPECT_EQ(l.find("exit"), std::string::npos) << l;
+}
+
+// On entry, switches off the other side's collider and destroys the other object: the tree hit.
+struct Breaker : Component {
+  void triggerEntry(Collider& other) override {
+    other.setEnabled(false);
+    engine().destroy(&other.gameObject());
+  }
+};
+
+TEST_F(PhysicsTest, HooksThatDisableOrDestroyDuringDispatchStopThePairAtOnce) {
+  auto* axe = ball("Axe", {0, 0, 0}, 0.5f, true);
+  axe->add<Breaker>();
+  axe->add<Recorder>();  // after the breaker: the pair is over by the time its turn comes
+  body(axe);
+  box("Trunk", {0, 0, 0}, {1, 1, 1})->add<Recorder>();
+  box("Trunk2", {0.2f, 0, 0}, {1, 1, 1})->add<Recorder>();
+  steps(3);
+  EXPECT_TRUE(takeLog().empty());
+  EXPECT_EQ(engine.find("Trunk"), nullptr);
+  EXPECT_EQ(engine.find("Trunk2"), nullptr);
+}
+
+TEST_F(PhysicsTest, ManyMoversArrivingInOneStepEachEnterOnce) {
+  box("Station", {0, 0, 0}, {6, 2, 6}, true)->add<Recorder>();
+  std::vector<GameObject*> pieces;
+  for (int i = 0; i < 40; ++i) {
+    auto* p = ball(("P" + std::to_string(i)).c_str(), {-20.0f - i, 0, 0}, 0.3f);
+    body(p);
+    pieces.push_back(p);
+  }
+  steps(1);
+  EXPECT_TRUE(takeLog().empty());
+  for (int i = 0; i < 40; ++i) pieces[i]->setPosition({-2.5f + (i % 8) * 0.7f, 0, -2.5f + (i / 8) * 1.2f});
+  steps(1);
+  const Log log = takeLog();
+  ASSERT_EQ(log.size(), 40u);
+  for (int i = 0; i < 40; ++i)  // in the order the pieces' colliders were enabled
+    EXPECT_EQ(log[i], "Station.entry:P" + std::to_string(i));
+  steps(1);
+  EXPECT_EQ(takeLog().size(), 40u);  // and from then on, one stay each
+}
+
+TEST_F(PhysicsTest, AMovingBodyOnAParentMovesItsChildrenButItsOwnCollidersNeverPair) {
+  auto* player = engine.create("Player");
+  player->add<Walker>();
+  auto* capsule = player->add<CapsuleCollider>();
+  (void)capsule;
+  auto* collector = engine.create("Collector", player);
+  collector->add<SphereCollider>()->trigger = true;  // overlaps the player's own capsule
+  collector->add<Recorder>();
+  box("Bee", {10, 0, 0}, {1, 1, 1}, true)->add<Recorder>();
+  steps(1);
+  EXPECT_TRUE(takeLog().empty());
+  EXPECT_EQ(world().movingCount(), 2u);
+  player->setPosition({10, 0, 0});
+  steps(1);
+  EXPECT_EQ(takeLog(), (Log{"Bee.entry:Player", "Collector.entry:Bee", "Bee.entry:Collector"}));
+}
+
+TEST_F(PhysicsTest, AStaticColliderMovedByCodeIsSeenWhereItIsAfterARefresh) {
+  auto* volume = box("Volume", {0, 0, 0}, {1, 1, 1}, true);
+  volume->add<Recorder>();
+  auto* walker = ball("Walker", {10, 0, 0});
+  walker->add<Walker>();
+  steps(1);
+  volume->setPosition({10, 0, 0});
+  world().refresh(*volume);
+  steps(1);
+  EXPECT_EQ(takeLog(), (Log{"Volume.entry:Walker"}));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Rigid bodies
+
+TEST_F(PhysicsTest, RigidBodiesFallAndComeToRestOnSolidGroundWhileKinematicOnesStay) {
+  box("Ground", {0, -1, 0}, {20, 2, 20});
+  auto* piece = ball("Piece", {0, 3, 0}, 0.5f);
+  auto* rb = piece->add<Rigidbody>();
+  rb->addImpulse({2.0f, 0, 0});  // one kilogram: 2 m/s sideways
+  auto* held = ball("Held", {5, 3, 0}, 0.5f);
+  held->add<Rigidbody>()->isKinematic = true;
+
+  steps(1);
+  EXPECT_NEAR(piece->position().y, 3.0f - 9.81f * 0.02f * 0.02f, 1e-5f);
+  EXPECT_NEAR(piece->position().x, 0.04f, 1e-5f);
+  steps(150);
+  EXPECT_NEAR(piece->position().y, 0.5f, 0.01f) << "resting on the ground, not sunk into it";
+  EXPECT_NEAR(rb->velocity.y, 0.0f, 0.25f);
+  EXPECT_EQ(held->position(), glm::vec3(5, 3, 0));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The capsule mover
+
+class PhysicsMoverTest : public PhysicsTest {
+ protected:
+  void SetUp() override {
+    PhysicsTest::SetUp();
+    box("Ground", {0, -1, 0}, {40, 2, 40});
+    player = engine.create("Player");
+    player->setPosition({0, 1.0f + 0.08f, 0});  // standing: the 2 m capsule's foot a skin above the ground
+    mover = player->add<CharacterMover>();
+  }
+  /// Walks for `frames` frames of 1/60 s at `velocity`, pressed down as the game's movement does.
+  void walk(glm::vec3 velocity, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      mover->move((velocity + glm::vec3(0, -9.81f, 0) * (1.0f / 60.0f)) * (1.0f / 60.0f));
+      engine.runFrame(1.0f / 60.0f);
+    }
+  }
+  GameObject* player = nullptr;
+  CharacterMover* mover = nullptr;
+};
+
+TEST_F(PhysicsMoverTest, StandsGroundedOnAFloorAndFallsOntoItFromAbove) {
+  walk({0, 0, 0}, 5);
+  EXPECT_TRUE(mover->isGrounded());
+  EXPECT_NEAR(player->position().y, 1.08f, 0.002f);
+  player->setPosition({0, 3, 0});
+  mover->move({0, -0.01f, 0});
+  EXPECT_FALSE(mover->isGrounded());
+  EXPECT_EQ(mover->collisionFlags(), CharacterMover::None);
+  for (int i = 0; i < 200 && !mover->isGrounded(); ++i) mover->move({0, -0.05f, 0});
+  EXPECT_TRUE(mover->isGrounded());
+  EXPECT_NEAR(player->position().y, 1.08f, 0.002f);
+  ASSERT_FALSE(mover->hits().empty());
+  EXPECT_EQ(&mover->hits().back().collider->gameObject(), engine.find("Ground"));
+}
+
+TEST_F(PhysicsMoverTest, IsBlockedByAWallAndSlidesAlongIt) {
+  box("Wall", {3, 1, 0}, {1, 4, 40});  // its face at x = 2.5
+  walk({4, 0, 4}, 120);  // 2 s diagonally into the wall
+  const glm::vec3 p = player->position();
+  EXPECT_LE(p.x, 2.5f - 0.5f);
+  EXPECT_GT(p.x, 2.5f - 0.5f - 0.1f) << "pressed against the wall within the skin";
+  EXPECT_NEAR(p.z, 8.0f, 0.05f) << "sliding keeps the part of the motion along the wall";
+  EXPECT_NEAR(p.y, 1.08f, 0.002f);
+  EXPECT_TRUE(mover->collisionFlags() & CharacterMover::Sides);
+  EXPECT_TRUE(mover->isGrounded());
+}
+
+TEST_F(PhysicsMoverTest, NoSolidShapeLetsItThroughButTriggersDo) {
+  struct Obstacle {
+    const char* name;
+    bool blocks;
+  };
+  // One obstacle at a time, straight ahead at z = 3, walked into for 2 s at 3 m/s.
+  for (const Obstacle& ob : {Obstacle{"box", true}, Obstacle{"sphere", true}, Obstacle{"capsule", true},
+                             Obstacle{"turned box", true}, Obstacle{"trigger", false}}) {
+    const std::string n = ob.name;
+    auto* o = engine.create(ob.name);
+    o->setPosition({0, 1, 3});
+    if (n == "box" || n == "trigger") {
+      auto* b = o->add<BoxCollider>();
+      b->size = {3, 2, 1};
+      b->trigger = n == "trigger";
+    } else if (n == "turned box") {
+      o->setEulerAngles({0, 45, 0});
+      o->add<BoxCollider>()->size = {2, 2, 2};
+    } else if (n == "sphere") {
+      o->add<SphereCollider>()->radius = 1.0f;
+    } else {
+      o->add<CapsuleCollider>()->radius = 0.5f;
+    }
+    player->setPosition({0, 1.08f, 0});
+    walk({0, 0, 3}, 120);
+    const float z = player->position().z;
+    if (ob.blocks) {
+      EXPECT_LT(z, 2.6f) << n;
+    } else {
+      EXPECT_NEAR(z, 6.0f, 0.01f) << n;
+    }
+    engine.destroy(o);
+    engine.runFrame(1.0f / 60.0f);
+  }
+}
+
+TEST_F(PhysicsMoverTest, StartingInsideASolidPushesOut) {
+  box("Crate", {0, 1, 0.9f}, {2, 2, 1});  // overlaps the capsule by 0.1 m in front
+  mover->move({0, 0, 0});
+  EXPECT_NEAR(player->position().z, 0.4f - 0.5f, 1e-3f);  // out through the crate's face at z = 0.4
+  EXPECT_TRUE(mover->collisionFlags() & CharacterMover::Sides);
+}
+
+TEST_F(PhysicsMoverTest, StepsUpALowLedgeButNotATallOne) {
+  box("Step", {0, 0.1f, 5}, {4, 0.2f, 4});   // top 0.2 m up, under the 0.3 m step offset
+  box("Ledge", {6, 0.25f, 5}, {4, 0.5f, 4}); // top 0.5 m up
+  walk({0, 0, 3}, 90);
+  EXPECT_GT(player->position().z, 3.5f);
+  EXPECT_NEAR(player->position().y, 1.28f, 0.01f);
+  EXPECT_TRUE(mover->isGrounded());
+  player->setPosition({6, 1.08f, 0});
+  walk({0, 0, 3}, 90);
+  EXPECT_LT(player->position().z, 2.6f);
+  EXPECT_NEAR(player->position().y, 1.08f, 0.01f);
+}
+
+TEST_F(PhysicsMoverTest, DoesNothingWhileDisabledAndRefusesANonNumberMove) {
+  mover->setEnabled(false);
+  EXPECT_EQ(mover->move({1, 0, 0}), CharacterMover::None);
+  mover->setEnabled(true);
+  mover->move({NAN, 0, 0});
+  EXPECT_EQ(player->position(), glm::vec3(0, 1.08f, 0));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Queries
+
+TEST_F(PhysicsTest, SphereCastReportsNearestFirstOnTheMaskWithStartOverlapsAtZero) {
+  auto onLayer = [](GameObject* o, int l) {
+    o->setLayer(l);
+    return o;
+  };
+  onLayer(box("Far", {0, 0, 8}, {1, 1, 1}), 8);
+  onLayer(box("Near", {0.5f, 0, 4}, {1, 1, 1}), 8);
+  onLayer(ball("Start", {0, 0, 0.5f}, 0.5f, true), 9);
+  onLayer(box("Other", {0, 0, 6}, {1, 1, 1}), 3);
+  onLayer(box("Behind", {0, 0, -4}, {1, 1, 1}), 8);
+  auto* bee = onLayer(ball("Bee", {0, 0, 20}, 0.5f), 8);
+  bee->add<Walker>();  // moving colliders are found where they stand, before any step
+  steps(1);
+  bee->setPosition({0, 0, 5});
+
+  RaycastHit hits[5];
+  const int n = world().sphereCastAll({0, 0, 0}, 1.25f, {0, 0, 2}, 10.0f, LayerMask::of({8, 9}), hits, 5);
+  ASSERT_EQ(n, 4);
+  EXPECT_EQ(hits[0].collider->gameObject().name(), "Start");
+  EXPECT_EQ(hits[0].distance, 0.0f);
+  EXPECT_EQ(hits[1].collider->gameObject().name(), "Near");
+  EXPECT_NEAR(hits[1].distance, 4 - 0.5f - 1.25f, 1e-3f);
+  EXPECT_NEAR(hits[1].point.z, 3.5f, 1e-3f);
+  EXPECT_NEAR(hits[1].normal.z, -1.0f, 1e-3f);
+  EXPECT_EQ(hits[2].collider->gameObject().name(), "Bee");
+  EXPECT_NEAR(hits[2].distance, 5 - 0.5f - 1.25f, 1e-3f);
+  EXPECT_EQ(hits[3].collider->gameObject().name(), "Far");
+
+  // A full buffer keeps the nearest; triggers can be left out; a zero direction finds overlaps only.
+  EXPECT_EQ(world().sphereCastAll({0, 0, 0}, 1.25f, {0, 0, 1}, 10.0f, LayerMask::all(), hits, 2), 2);
+  EXPECT_EQ(hits[1].collider->gameObject().name(), "Near");
+  EXPECT_EQ(world().sphereCastAll({0, 0, 0}, 1.25f, {0, 0, 1}, 10.0f, LayerMask::of({9}), hits, 5, false), 0);
+  EXPECT_EQ(world().sphereCastAll({0, 0, 0}, 1.25f, {0, 0, 0}, 10.0f, LayerMask::all(), hits, 5), 1);
+  // A sweep that only grazes a box passes it by.
+  EXPECT_EQ(world().sphereCastAll({2.26f, 0, 0}, 1.25f, {0, 0, 1}, 6.0f, LayerMask::of({8}), hits, 5), 0);
+
+  Collider* found[4];
+  EXPECT_EQ(world().overlapSphere({0, 0, 4.4f}, 1.0f, LayerMask::all(), found, 4), 2);  // Near and Bee
+  EXPECT_EQ(found[0]->gameObject().name(), "Near");
+}
+
+TEST_F(PhysicsTest, CollidersFollowTheirObjectsScaleRotationAndOffset) {
+  auto* parent = engine.create("Parent");
+  parent->setLocalScale({2, 1, 1});
+  auto* child = engine.create("Child", parent);
+  auto* s = child->add<SphereCollider>();
+  s->radius = 0.5f;  // scaled by the largest axis: 1 m
+  s->center = {1, 0, 0};  // 2 m out along the parent's stretched X
+  steps(1);
+  Collider* found[2];
+  EXPECT_EQ(world().overlapSphere({2.95f, 0, 0}, 0.01f, LayerMask::all(), found, 2), 1);
+  EXPECT_EQ(world().overlapSphere({2, 0.95f, 0}, 0.01f, LayerMask::all(), found, 2), 1);
+  EXPECT_EQ(world().overlapSphere({3.05f, 0, 0}, 0.01f, LayerMask::all(), found, 2), 0);
+
+  auto* lying = engine.create("Lying");
+  lying->setPosition({0, 0, 10});
+  lying->setEulerAngles({0, 0, 90});  // a capsule on its side along X
+  lying->add<CapsuleCollider>()->height = 4.0f;
+  steps(1);
+  EXPECT_EQ(world().overlapSphere({1.9f, 0, 10}, 0.05f, LayerMask::all(), found, 2), 1);
+  EXPECT_EQ(world().overlapSphere({0, 1.9f, 10}, 0.05f, LayerMask::all(), found, 2), 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Level files
+
+TEST(PhysicsLevelFiles, CollidersBodiesAndMasksAreReadThroughTheirFieldTables) {
+  Engine engine;
+  TemplateLibrary lib(std::filesystem::temp_directory_path());
+  const auto objects = nlohmann::json::parse(R"([
+    {"name": "Stand", "layer": 3, "components": [
+       {"type": "BoxCollider", "trigger": true, "center": [0, 1, 0], "size": [2, 2, 2]}]},
+    {"name": "Player", "components": [
+       {"type": "CharacterMover", "radius": 0.4, "height": 1.8, "stepOffset": 0.2, "collisionMask": [0, 3]},
+       {"type": "Rigidbody", "useGravity": false, "isKinematic": true}]}
+  ])");
+  for (GameObject* root : ObjectBuilder::build(engine, lib, "scenes/Test.json", objects, "/objects", false))
+    engine.place(root);
+  auto* stand = engine.find("Stand")->get<BoxCollider>();
+  EXPECT_TRUE(stand->trigger);
+  EXPECT_EQ(stand->size, glm::vec3(2));
+  auto* mover = engine.find("Player")->get<CharacterMover>();
+  EXPECT_FLOAT_EQ(mover->radius, 0.4f);
+  EXPECT_EQ(mover->collisionMask.bits, (1u << 0) | (1u << 3));
+  EXPECT_TRUE(engine.find("Player")->get<Rigidbody>()->isKinematic);
+
+  const auto bad = nlohmann::json::parse(
+      R"([{"name": "P", "components": [{"type": "CharacterMover", "collisionMask": [1, 32]}]}])");
+  try {
+    ObjectBuilder::build(engine, lib, "scenes/Bad.json", bad, "/objects", false);
+    FAIL() << "a layer past 31 must be refused";
+  } catch (const LoadError& e) {
+    EXPECT_NE(std::string(e.what()).find("/objects/0/components/0/collisionMask/1"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace bg
