@@ -2,9 +2,9 @@
 // effects on the HUD, the rows of the leaderboard) are reused instead of created and destroyed.
 //
 // An object handed out stays in its ring and is available again as soon as it is inactive; the
-// effects switch themselves off when they finish. A request walks the ring at most once from its
-// head, moving each object it looks at to the tail, so the oldest handed-out object is tried first
-// and a request costs at most one pass over its own ring.
+// effects switch themselves off when they finish. A request walks the ring from its head, moving each
+// object it looks at to the tail, so successive requests go round the ring and one request costs at
+// most one pass over its own ring.
 //
 // Clones handed out to a parent outside the pool (the HUD splashes go under the surviving UIManager)
 // would outlive the pool's scene and pile up below that parent, scene after scene. A pool that takes
