@@ -1,0 +1,54 @@
+// A steady frame must not allocate: counts every global allocation while frames run.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "platform/core/Engine.h"
+
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace bg {
+namespace {
+
+struct Ticker : Component {
+  int ticks = 0;
+  void everyFrame() override { ++ticks; }
+  void physicsStep() override { ++ticks; }
+  Routine pulse() {
+    for (;;) {
+      co_await seconds(0.1);
+      co_await nextFrame();
+      co_await realSeconds(0.05);
+    }
+  }
+};
+
+TEST(FrameAllocation, SteadyFramesAllocateNothing) {
+  Engine engine;
+  for (int i = 0; i < 200; ++i) {
+    auto* t = engine.create("T" + std::to_string(i))->add<Ticker>();
+    t->begin(t->pulse());
+  }
+  for (int i = 0; i < 5; ++i) engine.runFrame(1.0f / 60.0f);  // first frames may size their lists
+  gAllocations = 0;
+  gCounting = true;
+  for (int i = 0; i < 120; ++i) engine.runFrame(1.0f / 60.0f);
+  gCounting = false;
+  EXPECT_EQ(gAllocations.load(), 0);
+}
+
+}  // namespace
+}  // namespace bg
