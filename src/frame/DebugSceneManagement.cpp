@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UIRect.h"
 
 namespace bg {
 
@@ -54,6 +55,11 @@ void DebugSceneManagement::Clicked() {
     for (int i = 0; i < n; ++i) {
       GameObject* item = engine().instantiate(*t, content);
       if (!item) continue;
+      // Rows go down from where the template puts the first one; the names let scripts pick a level.
+      item->setName("LevelButton" + std::to_string(i + 1));
+      const UIRect* rect = item->get<UIRect>();
+      const float row = (rect ? rect->size.y * item->localScale().y : 0.0f) + kRowGap;
+      item->setLocalPosition(item->localPosition() - glm::vec3(0.0f, row * static_cast<float>(i), 0.0f));
       if (Button* b = item->getInChildren<Button>(true)) {
         b->onClick.addListener([self = Ref<DebugSceneManagement>(this), i] {
           if (DebugSceneManagement* s = self.get()) s->ItemLoadScene(i);

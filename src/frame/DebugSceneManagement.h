@@ -21,6 +21,8 @@ class DebugSceneManagement : public Component, public PointerHandler {
  public:
   /// Moves of the button at or beyond this distance (canvas units) make a press a drag.
   static constexpr float kDragDistance = 15.0f;
+  /// Canvas units between two level buttons of the list.
+  static constexpr float kRowGap = 20.0f;
 
   /// One level button: a button with a text label among its children (level design).
   TemplateRef buttonTemplate;
@@ -34,8 +36,8 @@ class DebugSceneManagement : public Component, public PointerHandler {
 
   void atFirstFrame() override;
 
-  /// Bound to the debug button's click: unless the press was a drag, builds the level buttons and opens
-  /// the menu.
+  /// Bound to the debug button's click: unless the press was a drag, builds the level buttons (named
+  /// "LevelButton1" and on, in a column) and opens the menu.
   void Clicked();
   /// Loads build index `a` and sets the level counter to it; the saved "Level" and the caption stay.
   /// An index outside the build does nothing.

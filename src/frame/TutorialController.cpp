@@ -1,8 +1,10 @@
 #include "frame/TutorialController.h"
 
+#include "frame/TagManager.h"
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/services/PreferenceStore.h"
+#include "platform/visual/LineRenderer.h"
 
 namespace bg {
 
@@ -31,8 +33,29 @@ const bool kTeardown = [] {
 void TutorialController::atLoad() { instance = Ref<TutorialController>(this); }
 
 void TutorialController::atFirstFrame() {
+  player_ = ObjRef(engine().findWithTag(TagManager::PLAYER_TAG));
   if (engine().prefs()->hasKey("firstareaflower")) {
     if (GameObject* g = FirstBuy_LR.get()) g->setActive(false);
+  }
+}
+
+void TutorialController::everyFrame() {
+  GameObject* player = player_.get();
+  if (!player) return;
+  // Just above the ground, so the line does not flicker into the grass it lies on.
+  const glm::vec3 lift(0.0f, 0.05f, 0.0f);
+  for (const ObjRef* guide : {&FirstBuy_LR, &GoToFlowers, &agacLR, &kazanLR, &potToplamaLR, &toplamaAlanLR,
+                              &ikinciAlanBuy, &firstSectionBuyed, &ogutucu}) {
+    GameObject* g = guide->get();
+    if (!g || !g->activeInHierarchy()) continue;
+    LineRenderer* line = g->get<LineRenderer>();
+    if (!line || !line->enabled()) continue;
+    if (line->positionCount() != 2) line->setPositionCount(2);
+    glm::vec3 from = player->position();
+    glm::vec3 to = g->position();
+    from.y = to.y;
+    line->setPosition(0, from + lift);
+    line->setPosition(1, to + lift);
   }
 }
 

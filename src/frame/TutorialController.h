@@ -1,6 +1,9 @@
 // The guide objects of a level scene's tutorial. The steps that switch them belong to the components
 // whose events they follow (the inventory, the cauldron, the money point, the purchasable areas); each
 // step records its progress as a flag key, so a step done once is never shown again.
+//
+// A guide that carries a LineRenderer is a guide line: while it is shown, it runs from the player's
+// feet to the guide's own position, its target, so the player always sees which way to walk.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -27,9 +30,14 @@ class TutorialController : public Component {
   void atLoad() override;
   /// Hides the first-area guide when the first flower area was bought in an earlier run.
   void atFirstFrame() override;
+  /// Redraws the shown guide lines from the player to their targets.
+  void everyFrame() override;
 
   /// Hides the flower guide (invoked from the level design).
   void CloseFlowerLR();
+
+ private:
+  ObjRef player_;
 };
 
 }  // namespace bg
