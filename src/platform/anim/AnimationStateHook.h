@@ -1,0 +1,41 @@
+// State hooks: behaviour attached to one state of one animation controller, told when the controller
+// enters the state, at every frame it stays in it, and when it leaves it.
+//
+// A hook class derives from AnimationStateHook and registers itself with BG_STATE_HOOK (see
+// StateHookRegistry.h) so that level files can name it in a state's "hooks" list. Every controller
+// gets its own instances (a template's clones do not share them), owned by the controller, so a hook
+// may keep per-state fields. Hooks run in frame phase 6 (see Animator.h for the order).
+//
+// A hook may set parameters (they are read at the next frame's transitions), switch objects off or
+// destroy them, its own included: the controller checks after every call that it is still running.
+#pragma once
+
+#include <string_view>
+
+namespace bg {
+
+class Animator;
+
+/// What a hook learns of the state it belongs to.
+struct AnimatorStateInfo {
+  std::string_view name;      ///< the state's name in the controller description
+  int nameHash = 0;           ///< Animator::stringToHash(name)
+  float normalizedTime = 0;   ///< loops played: whole loops plus the share of the current one
+  float length = 0;           ///< s, one loop of the state's clip at speed 1
+  float speed = 1;            ///< the state's speed times the controller's
+  bool loop = true;
+  bool isName(std::string_view n) const { return name == n; }
+};
+
+class AnimationStateHook {
+ public:
+  virtual ~AnimationStateHook() = default;
+  /// The controller has just entered the state (before its first onStateUpdate).
+  virtual void onStateEnter(Animator& /*animator*/, const AnimatorStateInfo& /*state*/, int /*layer*/) {}
+  /// Every frame in the state, the entry frame included.
+  virtual void onStateUpdate(Animator& /*animator*/, const AnimatorStateInfo& /*state*/, int /*layer*/) {}
+  /// The controller is leaving the state for another (or for itself, when a transition restarts it).
+  virtual void onStateExit(Animator& /*animator*/, const AnimatorStateInfo& /*state*/, int /*layer*/) {}
+};
+
+}  // namespace bg

@@ -1,0 +1,343 @@
+#include "platform/anim/Animator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/anim/AnimationSystem.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/data/ComponentRegistry.h"
+
+namespace bg {
+
+BG_COMPONENT(Animator, f) {
+  f.field("controller", &Animator::controller);
+  f.field("speed", &Animator::speed);
+  f.method("SetTrigger", &Animator::setTriggerByName);
+  f.method("Play", &Animator::playByName);
+}
+
+namespace {
+constexpr std::uint32_t kNoBinding = UINT32_MAX;
+enum HookCall { kEnter, kUpdate, kExit };
+// Exit times are met to within this much, like routine waits.
+constexpr double kTimeEpsilon = 1e-6;
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Set-up
+
+void Animator::atLoad() {
+  if (controller.compiled()) bind();
+}
+
+void Animator::whenEnabled() {
+  system_ = &AnimationSystem::of(engine());
+  system_->add(*this);
+}
+
+void Animator::whenDisabled() {
+  if (system_) system_->remove(*this);
+}
+
+void Animator::setController(AnimatorController c) {
+  if (auto fault = c.compile()) throw std::invalid_argument("animator controller: at " + fault->path + ": " + fault->expected);
+  controller = std::move(c);
+  bound_ = false;
+  current_ = -1;
+  previous_ = -1;
+  pending_ = -1;
+  entered_ = false;
+  atRest_ = true;
+  time_ = 0.0;
+}
+
+void Animator::bind() {
+  bound_ = true;
+  bindings_.clear();
+  channelBindings_.assign(controller.states.size(), {});
+  for (std::size_t s = 0; s < controller.states.size(); ++s) {
+    const ProceduralClip& clip = controller.states[s].clip;
+    for (std::size_t ch = 0; ch < clip.channelCount(); ++ch) {
+      const ObjRef ref = clip.channelTarget(ch);
+      GameObject* o = ref.get();
+      if (!o) {
+        channelBindings_[s].push_back(kNoBinding);
+        continue;
+      }
+      std::uint32_t b = 0;
+      while (b < bindings_.size() && bindings_[b].target.id() != ref.id()) ++b;
+      if (b == bindings_.size()) bindings_.push_back({ref, o->localPosition(), o->localRotation(), false, false});
+      bindings_[b].movesPosition |= clip.channelMovesPosition(ch);
+      bindings_[b].turns |= clip.channelTurns(ch);
+      channelBindings_[s].push_back(b);
+    }
+  }
+  poseNow_.assign(bindings_.size(), ClipOffset{});
+  posePrevious_.assign(bindings_.size(), ClipOffset{});
+  values_.assign(controller.parameters.size(), 0);
+  for (std::size_t i = 0; i < controller.parameters.size(); ++i) {
+    const auto& p = controller.parameters[i];
+    values_[i] = p.kind == ParameterKind::Bool && p.value ? 1 : 0;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Parameters
+
+int Animator::parameterByName(std::string_view name, ParameterKind kind) const {
+  const int i = controller.findParameter(name);
+  return i >= 0 && controller.parameters[static_cast<std::size_t>(i)].kind == kind ? i : -1;
+}
+
+int Animator::parameterById(int id, ParameterKind kind) const {
+  if (!controller.compiled()) return -1;
+  for (std::size_t i = 0; i < controller.parameters.size(); ++i) {
+    const auto& p = controller.parameters[i];
+    if (p.hash == id && p.kind == kind) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool Animator::setBool(std::string_view name, bool value) { return setBool(stringToHash(name), value); }
+
+bool Animator::setBool(int id, bool value) {
+  const int i = parameterById(id, ParameterKind::Bool);
+  if (i < 0) return false;
+  if (!bound_) bind();
+  values_[static_cast<std::size_t>(i)] = value ? 1 : 0;
+  return true;
+}
+
+bool Animator::getBool(std::string_view name) const { return getBool(stringToHash(name)); }
+
+bool Animator::getBool(int id) const {
+  const int i = parameterById(id, ParameterKind::Bool);
+  if (i < 0) return false;
+  const auto k = static_cast<std::size_t>(i);
+  return bound_ ? values_[k] != 0 : controller.parameters[k].value;
+}
+
+bool Animator::setTrigger(std::string_view name) { return setTrigger(stringToHash(name)); }
+
+bool Animator::setTrigger(int id) {
+  const int i = parameterById(id, ParameterKind::Trigger);
+  if (i < 0) return false;
+  if (!bound_) bind();
+  values_[static_cast<std::size_t>(i)] = 1;
+  return true;
+}
+
+bool Animator::resetTrigger(std::string_view name) {
+  const int i = parameterByName(name, ParameterKind::Trigger);
+  if (i < 0) return false;
+  if (!bound_) bind();
+  values_[static_cast<std::size_t>(i)] = 0;
+  return true;
+}
+
+bool Animator::triggerSet(std::string_view name) const {
+  const int i = parameterByName(name, ParameterKind::Trigger);
+  return i >= 0 && bound_ && values_[static_cast<std::size_t>(i)] != 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// States
+
+std::string_view Animator::currentStateName() const {
+  return current_ >= 0 ? std::string_view(controller.states[static_cast<std::size_t>(current_)].name)
+                       : std::string_view();
+}
+
+double Animator::normalizedTime(int state, double time) const {
+  return time / controller.states[static_cast<std::size_t>(state)].clip.length;
+}
+
+float Animator::phaseOf(int state, double time) const {
+  const double nt = normalizedTime(state, time);
+  if (!controller.states[static_cast<std::size_t>(state)].loop) return static_cast<float>(std::min(nt, 1.0));
+  return static_cast<float>(nt - std::floor(nt));
+}
+
+AnimatorStateInfo Animator::infoOf(int state, double time) const {
+  const auto& s = controller.states[static_cast<std::size_t>(state)];
+  AnimatorStateInfo info;
+  info.name = s.name;
+  info.nameHash = s.hash;
+  info.normalizedTime = static_cast<float>(normalizedTime(state, time));
+  info.length = s.clip.length;
+  info.speed = s.speed * speed;
+  info.loop = s.loop;
+  return info;
+}
+
+AnimatorStateInfo Animator::currentStateInfo() const {
+  return current_ >= 0 ? infoOf(current_, time_) : AnimatorStateInfo{};
+}
+
+bool Animator::play(std::string_view state) {
+  const int i = controller.findState(state);
+  if (i < 0) return false;
+  pending_ = i;
+  return true;
+}
+
+bool Animator::addHook(std::string_view state, std::unique_ptr<AnimationStateHook> hook) {
+  const int i = controller.findState(state);
+  if (i < 0 || !hook) return false;
+  controller.states[static_cast<std::size_t>(i)].hooks.push_back({std::string(), std::move(hook)});
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The frame
+
+void Animator::update(float dt) {
+  if (!controller.compiled()) return;
+  if (!bound_) bind();
+  if (current_ < 0) {
+    enterState(controller.defaultIndex(), 0.0f);
+  } else {
+    const auto& s = controller.states[static_cast<std::size_t>(current_)];
+    time_ += static_cast<double>(dt) * s.speed * speed;
+    if (previous_ >= 0) {
+      const auto& p = controller.states[static_cast<std::size_t>(previous_)];
+      previousTime_ += static_cast<double>(dt) * p.speed * speed;
+      blendElapsed_ += dt;
+      if (blendElapsed_ >= blendDuration_) previous_ = -1;
+    }
+    float blend = 0.0f;
+    const int next = chooseTransition(blend);
+    if (next >= 0) {
+      if (entered_ && !callHooks(current_, kExit)) return;
+      enterState(next, blend);
+    }
+  }
+  if (!entered_) {
+    entered_ = true;
+    if (!callHooks(current_, kEnter)) return;
+  }
+  if (!callHooks(current_, kUpdate)) return;
+  applyPose();
+}
+
+int Animator::chooseTransition(float& blend) {
+  if (pending_ >= 0) {
+    const int s = pending_;
+    pending_ = -1;
+    blend = 0.0f;
+    return s;
+  }
+  const double nt = normalizedTime(current_, time_);
+  // Transitions from any state come first: they are the interruptions ("whatever it does, on this").
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& t : controller.transitions) {
+      const bool fromAny = t.fromIndex < 0;
+      if (fromAny != (pass == 0)) continue;
+      if (fromAny ? t.toIndex == current_ : t.fromIndex != current_) continue;
+      if (t.hasExitTime && nt + kTimeEpsilon < t.exitTime) continue;
+      bool holds = true;
+      for (const auto& c : t.conditions) {
+        if ((values_[static_cast<std::size_t>(c.index)] != 0) != c.is) {
+          holds = false;
+          break;
+        }
+      }
+      if (!holds) continue;
+      for (const auto& c : t.conditions) {
+        if (controller.parameters[static_cast<std::size_t>(c.index)].kind == ParameterKind::Trigger)
+          values_[static_cast<std::size_t>(c.index)] = 0;
+      }
+      blend = t.duration;
+      return t.toIndex;
+    }
+  }
+  return -1;
+}
+
+void Animator::enterState(int state, float blendDuration) {
+  if (blendDuration > 0.0f && current_ >= 0) {
+    previous_ = current_;
+    previousTime_ = time_;
+    blendElapsed_ = 0.0f;
+    blendDuration_ = blendDuration;
+  } else {
+    previous_ = -1;
+  }
+  current_ = state;
+  time_ = 0.0;
+  entered_ = false;
+}
+
+bool Animator::stillRunning(const Engine& eng, SlotId self) const {
+  // Compared by address first: a hook may even have destroyed this animator outright.
+  return eng.componentAt(self) == this && isActiveAndEnabled() && systemSlot_ != UINT32_MAX;
+}
+
+bool Animator::callHooks(int state, int which) {
+  const SlotId self = id();
+  const Engine& eng = engine();
+  // By index, and the state looked up again each time: a hook may attach another hook.
+  for (std::size_t i = 0; i < controller.states[static_cast<std::size_t>(state)].hooks.size(); ++i) {
+    AnimationStateHook* h = controller.states[static_cast<std::size_t>(state)].hooks[i].hook.get();
+    if (!h) continue;
+    const AnimatorStateInfo info = infoOf(state, time_);
+    switch (which) {
+      case kEnter: h->onStateEnter(*this, info, 0); break;
+      case kUpdate: h->onStateUpdate(*this, info, 0); break;
+      default: h->onStateExit(*this, info, 0); break;
+    }
+    if (!stillRunning(eng, self)) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Pose
+
+void Animator::addPose(int state, double time, std::vector<ClipOffset>& into) const {
+  const auto& clip = controller.states[static_cast<std::size_t>(state)].clip;
+  const auto& channels = channelBindings_[static_cast<std::size_t>(state)];
+  const float phase = phaseOf(state, time);
+  for (std::size_t ch = 0; ch < channels.size(); ++ch) {
+    const std::uint32_t b = channels[ch];
+    if (b == kNoBinding) continue;
+    const ClipOffset o = clip.evaluate(ch, phase);
+    into[b].position += o.position;
+    into[b].rotation = into[b].rotation * o.rotation;
+  }
+}
+
+void Animator::applyPose() {
+  if (bindings_.empty()) return;
+  const bool moving =
+      controller.states[static_cast<std::size_t>(current_)].clip.kind != ClipKind::None || previous_ >= 0;
+  // A state without motion writes the rest pose once and then leaves the model alone.
+  if (!moving && atRest_) return;
+  std::fill(poseNow_.begin(), poseNow_.end(), ClipOffset{});
+  addPose(current_, time_, poseNow_);
+  if (previous_ >= 0) {
+    std::fill(posePrevious_.begin(), posePrevious_.end(), ClipOffset{});
+    addPose(previous_, previousTime_, posePrevious_);
+    const float w = blendDuration_ > 0.0f ? std::clamp(blendElapsed_ / blendDuration_, 0.0f, 1.0f) : 1.0f;
+    for (std::size_t b = 0; b < poseNow_.size(); ++b) {
+      poseNow_[b].position = glm::mix(posePrevious_[b].position, poseNow_[b].position, w);
+      poseNow_[b].rotation = glm::slerp(posePrevious_[b].rotation, poseNow_[b].rotation, w);
+    }
+  }
+  for (std::size_t b = 0; b < bindings_.size(); ++b) {
+    const Binding& bd = bindings_[b];
+    GameObject* o = bd.target.get();
+    if (!o) continue;
+    if (bd.turns) o->setLocalRotation(bd.restRotation * poseNow_[b].rotation);
+    if (bd.movesPosition) o->setLocalPosition(bd.restPosition + poseNow_[b].position);
+  }
+  atRest_ = !moving;
+}
+
+void Animator::setTriggerByName(std::string name) { setTrigger(name); }
+
+void Animator::playByName(std::string state) { play(state); }
+
+}  // namespace bg

@@ -1,0 +1,131 @@
+// The animation controller of one model: parameters, states with procedural clips, transitions and
+// state hooks, described in the level file (AnimatorController.h).
+//
+// Each frame, in phase 6 (AnimationSystem), an enabled animator on an active object:
+//   1. advances the current state's time by the frame time times the state's and its own speed;
+//   2. takes at most one transition: a state asked for with play(), else the first any-state ("*")
+//      transition whose conditions hold, else the first of the current state's, in file order;
+//      triggers tested by the transition taken are consumed;
+//   3. calls the hooks: the old state's onStateExit, then the new state's onStateEnter (the first
+//      frame of an animator enters its default state this way), then the current state's onStateUpdate;
+//   4. poses the clip's objects (blending from the old clip over the transition's duration).
+// Parameters set during a frame (by components in phase 4, routines in phase 5, or hooks) are read by
+// the next transition step, so a trigger set by a hook is taken at the next frame.
+//
+// A disabled animator (or one on an inactive object) is asleep: it costs nothing, keeps its state and
+// parameters and carries on from them when it wakes. Its hooks are not told of the pause; destruction
+// does not call onStateExit either.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/anim/AnimationStateHook.h"
+#include "platform/anim/AnimatorController.h"
+#include "platform/core/Component.h"
+
+namespace bg {
+
+class AnimationSystem;
+class Engine;
+
+class Animator : public Component {
+ public:
+  /// The controller's description (level design).
+  AnimatorController controller;
+  /// Multiplies every state's speed (level design).
+  float speed = 1.0f;
+
+  /// The number a parameter or state name is known by; usable in place of the name everywhere.
+  static int stringToHash(std::string_view name) { return AnimatorController::hashName(name); }
+
+  /// Sets a bool parameter; false (and nothing changes) when the controller has no such bool.
+  bool setBool(std::string_view name, bool value);
+  bool setBool(int id, bool value);
+  /// A bool parameter's value (false when there is no such bool).
+  bool getBool(std::string_view name) const;
+  bool getBool(int id) const;
+  /// Sets a trigger until a transition consumes it; false when there is no such trigger.
+  bool setTrigger(std::string_view name);
+  bool setTrigger(int id);
+  bool resetTrigger(std::string_view name);
+  /// Whether a trigger is set and waiting for its transition.
+  bool triggerSet(std::string_view name) const;
+  bool hasParameter(std::string_view name) const { return controller.findParameter(name) >= 0; }
+
+  /// The current state's name (empty until the animator's first frame has entered its default state).
+  std::string_view currentStateName() const;
+  bool isInState(std::string_view name) const { return currentStateName() == name; }
+  AnimatorStateInfo currentStateInfo() const;
+  /// Whether the pose is still blending from the previous state.
+  bool blending() const { return previous_ >= 0; }
+  /// Goes to `state` at the next frame's transition step, whatever the conditions; false when there
+  /// is no such state.
+  bool play(std::string_view state);
+
+  /// Attaches a hook made in code to a state (the animator owns it); false when there is no such state.
+  bool addHook(std::string_view state, std::unique_ptr<AnimationStateHook> hook);
+  /// Replaces the description (for controllers built in code). Throws std::invalid_argument naming
+  /// the fault when it does not compile. The animator starts again from the default state.
+  void setController(AnimatorController c);
+
+  void atLoad() override;
+  void whenEnabled() override;
+  void whenDisabled() override;
+
+  /// One frame of phase 6 (called by AnimationSystem).
+  void update(float dt);
+
+  /// For callback lists and play scripts ("Animator.SetTrigger", "Animator.Play"): the same as
+  /// setTrigger and play; unknown names are ignored.
+  void setTriggerByName(std::string name);
+  void playByName(std::string state);
+
+ private:
+  friend class AnimationSystem;
+
+  /// An object some clip of this controller moves, with the pose it rests in.
+  struct Binding {
+    ObjRef target;
+    glm::vec3 restPosition{0.0f};
+    glm::quat restRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool movesPosition = false;
+    bool turns = false;
+  };
+
+  void bind();
+  int chooseTransition(float& blend);
+  void enterState(int state, float blendDuration);
+  bool callHooks(int state, int which);  // false when the animator stopped running meanwhile
+  bool stillRunning(const Engine& eng, SlotId self) const;
+  AnimatorStateInfo infoOf(int state, double time) const;
+  double normalizedTime(int state, double time) const;
+  float phaseOf(int state, double time) const;
+  void addPose(int state, double time, std::vector<ClipOffset>& into) const;
+  void applyPose();
+  int parameterById(int id, ParameterKind kind) const;
+  int parameterByName(std::string_view name, ParameterKind kind) const;
+
+  bool bound_ = false;
+  std::vector<Binding> bindings_;
+  std::vector<std::vector<std::uint32_t>> channelBindings_;  // per state, per clip channel
+  std::vector<ClipOffset> poseNow_;                          // per binding, reused every frame
+  std::vector<ClipOffset> posePrevious_;
+  std::vector<std::uint8_t> values_;                         // per parameter: bool value / trigger set
+  int current_ = -1;
+  double time_ = 0.0;          // s of state time (speeds applied)
+  int previous_ = -1;          // the state blended from, while blending
+  double previousTime_ = 0.0;
+  float blendElapsed_ = 0.0f;
+  float blendDuration_ = 0.0f;
+  bool entered_ = false;       // onStateEnter of the current state has been called
+  int pending_ = -1;           // play()
+  bool atRest_ = true;         // the last pose written was the rest pose
+  AnimationSystem* system_ = nullptr;
+  std::uint32_t systemSlot_ = UINT32_MAX;
+};
+
+}  // namespace bg

@@ -1,0 +1,144 @@
+#include "platform/anim/ProceduralClip.h"
+
+#include <cmath>
+
+#include <glm/gtc/constants.hpp>
+
+namespace bg {
+
+namespace {
+
+// The swing's three parts, as shares of the loop.
+constexpr float kWindUpEnd = 0.35f;
+constexpr float kStrikeEnd = 0.60f;
+
+float smooth(float x) {
+  x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+  return x * x * (3.0f - 2.0f * x);
+}
+
+glm::quat turn(const glm::vec3& axis, float degrees) {
+  const float len = glm::length(axis);
+  if (len < 1e-6f || degrees == 0.0f) return glm::quat(1, 0, 0, 0);
+  return glm::angleAxis(glm::radians(degrees), axis / len);
+}
+
+}  // namespace
+
+void ProceduralClip::applyDefaults(ClipKind k) {
+  *this = ProceduralClip{};
+  kind = k;
+  switch (k) {
+    case ClipKind::None: break;
+    case ClipKind::Walk:
+      length = 0.8f;
+      axis = {1, 0, 0};
+      amplitude = 30.0f;
+      bob = 0.06f;
+      break;
+    case ClipKind::Swing:
+      length = 0.8f;
+      axis = {0, 1, 0};
+      from = 40.0f;
+      to = -120.0f;
+      break;
+    case ClipKind::Shake:
+      length = 0.4f;
+      axis = {0, 0, 1};
+      amplitude = 8.0f;
+      vibrations = 3.0f;
+      break;
+    case ClipKind::Spin:
+      length = 1.0f;
+      axis = {0, 1, 0};
+      turns = 1.0f;
+      break;
+  }
+}
+
+std::size_t ProceduralClip::channelCount() const {
+  switch (kind) {
+    case ClipKind::None: return 0;
+    case ClipKind::Walk: return 1 + limbs.size();
+    default: return targets.size();
+  }
+}
+
+ObjRef ProceduralClip::channelTarget(std::size_t channel) const {
+  if (kind == ClipKind::Walk) return channel == 0 ? body : limbs[channel - 1];
+  return targets[channel];
+}
+
+bool ProceduralClip::channelMovesPosition(std::size_t channel) const {
+  return kind == ClipKind::Walk && channel == 0;
+}
+
+bool ProceduralClip::channelTurns(std::size_t channel) const {
+  return kind != ClipKind::None && !(kind == ClipKind::Walk && channel == 0);
+}
+
+ClipOffset ProceduralClip::evaluate(std::size_t channel, float phase) const {
+  ClipOffset o;
+  const float cycle = glm::two_pi<float>() * phase;
+  switch (kind) {
+    case ClipKind::None: break;
+    case ClipKind::Walk:
+      if (channel == 0) {
+        o.position.y = bob * std::abs(std::sin(cycle));
+      } else {
+        const float side = (channel - 1) % 2 == 0 ? 1.0f : -1.0f;
+        o.rotation = turn(axis, side * amplitude * std::sin(cycle));
+      }
+      break;
+    case ClipKind::Swing: {
+      float angle;
+      if (phase < kWindUpEnd) {
+        angle = from * smooth(phase / kWindUpEnd);
+      } else if (phase < kStrikeEnd) {
+        angle = from + (to - from) * smooth((phase - kWindUpEnd) / (kStrikeEnd - kWindUpEnd));
+      } else {
+        angle = to * (1.0f - smooth((phase - kStrikeEnd) / (1.0f - kStrikeEnd)));
+      }
+      o.rotation = turn(axis, angle);
+      break;
+    }
+    case ClipKind::Shake:
+      o.rotation = turn(axis, amplitude * std::sin(cycle * vibrations) * (1.0f - phase));
+      break;
+    case ClipKind::Spin:
+      // Whole turns wrap to nothing at the loop's end, so a looping spin has no seam.
+      o.rotation = turn(axis, 360.0f * std::fmod(turns * phase, 1.0f));
+      break;
+  }
+  return o;
+}
+
+void ProceduralClip::describe(Fields<ProceduralClip>& f) {
+  f.field("kind", &ProceduralClip::kind);
+  f.field("length", &ProceduralClip::length);
+  f.field("targets", &ProceduralClip::targets);
+  f.field("body", &ProceduralClip::body);
+  f.field("limbs", &ProceduralClip::limbs);
+  f.field("axis", &ProceduralClip::axis);
+  f.field("amplitude", &ProceduralClip::amplitude);
+  f.field("bob", &ProceduralClip::bob);
+  f.field("from", &ProceduralClip::from);
+  f.field("to", &ProceduralClip::to);
+  f.field("turns", &ProceduralClip::turns);
+  f.field("vibrations", &ProceduralClip::vibrations);
+}
+
+void FieldCodec<ProceduralClip>::read(ProceduralClip& v, const Json& j, LoadContext& cx, const std::string& p) {
+  if (!j.is_object()) detail::expected(cx, p, "a clip {\"kind\", <settings>...}", j);
+  ClipKind kind = ClipKind::None;
+  if (auto k = j.find("kind"); k != j.end()) FieldCodec<ClipKind>::read(kind, *k, cx, p + "/kind");
+  v.applyDefaults(kind);
+  RecordCodec<ProceduralClip>::table().read(&v, j, cx, p);
+  if (!(v.length > 0.0f) || !std::isfinite(v.length)) cx.fail(p + "/length", "a clip length above 0 s");
+  if (kind != ClipKind::None && kind != ClipKind::Walk && v.targets.empty())
+    cx.fail(p + "/targets", "at least one object for the clip to move");
+  if (kind == ClipKind::Walk && !j.contains("body") && v.limbs.empty())
+    cx.fail(p + "/limbs", "a body or limbs for the walk to move");
+}
+
+}  // namespace bg
