@@ -22,8 +22,7 @@ struct Helper {
   /// followed by a 0.1 s pause. Children are looked up by index at every step.
   static Routine FadeIn(glm::vec3 targetSize, ObjRef transformObject, float fadeInOutDuration);
 
-  /// Local scale from `startScale` to `finishScale` in `duration` s (the scale before the call plays
-  /// no part).
+  /// Local scale from `startScale` to `finishScale` in `duration` s, whatever the scale before the call.
   static Routine ScaleChanger(ObjRef changeScaleObject, glm::vec3 startScale, glm::vec3 finishScale, float duration);
   /// World Euler angles (degrees) from `startRotation` to `finishRotation` in `duration` s, component
   /// by component: 0 to 270 turns three quarters, not a quarter back.

@@ -44,7 +44,7 @@ void VfxManager::SpawnVFXForUI(std::string tag, glm::vec3 position, float scaleO
   DisableAfterPlay(*o);
   renderer->scale = scaleOfVFX;
   // A child effect that finished first switched its own object off, and activating the pooled root
-  // does not bring it back: without this a reused splash would show only part of itself.
+  // does not bring it back: without this a reused splash would show less than the first time.
   for (GameObject* child : o->children()) {
     if (!child->get<ParticleEffect>()) break;
     child->setActive(true);
