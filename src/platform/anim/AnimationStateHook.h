@@ -7,7 +7,10 @@
 // may keep per-state fields. Hooks run in frame phase 6 (see Animator.h for the order).
 //
 // A hook may set parameters (they are read at the next frame's transitions), switch objects off or
-// destroy them, its own included: the controller checks after every call that it is still running.
+// destroy them, its own included: the controller checks after every call that it is still running,
+// and stops calling hooks for this frame when it is not. It must not replace the controller's
+// description (Animator::setController) from inside a hook. Controllers have a single layer, so
+// `layer` is always 0.
 #pragma once
 
 #include <string_view>

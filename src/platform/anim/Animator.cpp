@@ -270,14 +270,16 @@ void Animator::enterState(int state, float blendDuration) {
   entered_ = false;
 }
 
-bool Animator::stillRunning(const Engine& eng, SlotId self) const {
-  // Compared by address first: a hook may even have destroyed this animator outright.
-  return eng.componentAt(self) == this && isActiveAndEnabled() && systemSlot_ != UINT32_MAX;
+bool Animator::stillRunning(const Engine& eng, SlotId id, const Animator* self) {
+  // Compared by address first, without touching it: a hook may have destroyed the animator outright,
+  // and then nothing of it may be read (not even through a member call).
+  return eng.componentAt(id) == self && self->isActiveAndEnabled() && self->systemSlot_ != UINT32_MAX;
 }
 
 bool Animator::callHooks(int state, int which) {
   const SlotId self = id();
   const Engine& eng = engine();
+  const Animator* me = this;
   // By index, and the state looked up again each time: a hook may attach another hook.
   for (std::size_t i = 0; i < controller.states[static_cast<std::size_t>(state)].hooks.size(); ++i) {
     AnimationStateHook* h = controller.states[static_cast<std::size_t>(state)].hooks[i].hook.get();
@@ -288,7 +290,7 @@ bool Animator::callHooks(int state, int which) {
       case kUpdate: h->onStateUpdate(*this, info, 0); break;
       default: h->onStateExit(*this, info, 0); break;
     }
-    if (!stillRunning(eng, self)) return false;
+    if (!stillRunning(eng, self, me)) return false;
   }
   return true;
 }

@@ -100,7 +100,7 @@ class Animator : public Component {
   int chooseTransition(float& blend);
   void enterState(int state, float blendDuration);
   bool callHooks(int state, int which);  // false when the animator stopped running meanwhile
-  bool stillRunning(const Engine& eng, SlotId self) const;
+  static bool stillRunning(const Engine& eng, SlotId id, const Animator* self);
   AnimatorStateInfo infoOf(int state, double time) const;
   double normalizedTime(int state, double time) const;
   float phaseOf(int state, double time) const;

@@ -10,8 +10,11 @@
 //          25 %, the return over the last 40 %, each eased in and out. The strike is what carries a
 //          tool's collider through whatever stands in front: with the arm's rest pose holding the tool
 //          clear of the target and the arc passing through it, the tool's trigger volume enters the
-//          target once per strike. The physics samples poses every 0.02 s, so keep the strike slow
-//          enough that the tool moves less than the target's thickness per step.
+//          target during the strike (and again on the way back, which retraces the arc, unless the
+//          target has switched itself off meanwhile, as a hit tree's trunk does for half a second).
+//          The physics samples poses every 0.02 s, so keep the strike slow enough that the tool moves
+//          less than the target's thickness per step: the default strike turns at most about 24
+//          degrees per step.
 //   Shake  `targets` wobble `amplitude` degrees about `axis`, `vibrations` times a loop, dying away
 //   Spin   `targets` turn `turns` whole turns about `axis` per loop (blades, a rotating glow)
 //
