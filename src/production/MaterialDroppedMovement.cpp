@@ -1,0 +1,175 @@
+#include "production/MaterialDroppedMovement.h"
+
+#include <algorithm>
+
+#include "frame/Helper.h"
+#include "platform/core/Engine.h"
+#include "platform/data/ComponentRegistry.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace bg {
+
+BG_COMPONENT(MaterialDroppedMovement, f) { (void)f; }
+
+namespace {
+
+// Frame times are floats: sixty frames of 1/60 s can add up to a hair under one second. The routine
+// scheduler and Helper allow the same slack, so a 0.6 s flight takes 36 frames at 60 Hz, not 37.
+constexpr float kTimeSlack = 1e-6f;
+
+// One step of a timed loop: false once `elapsed` has reached `duration`; otherwise adds the frame time
+// and gives the step's progress, exactly 1 on the step that reaches the duration.
+bool timedStep(float& elapsed, float duration, float& t) {
+  if (!(elapsed + kTimeSlack < duration)) return false;
+  elapsed += Engine::current().time().deltaTime;
+  t = elapsed + kTimeSlack >= duration ? 1.0f : std::clamp(elapsed / duration, 0.0f, 1.0f);
+  return true;
+}
+
+GameObject* alive(const ObjRef& r) {
+  GameObject* o = r.get();
+  return o && !o->pendingDestroy() ? o : nullptr;
+}
+
+// The rising arc between two points: it turns around a centre one metre below their midpoint.
+struct RisingArc {
+  glm::vec3 centre, fromCentre, toCentre;
+  RisingArc(glm::vec3 start, glm::vec3 end)
+      : centre((start + end) * 0.5f - glm::vec3(0.0f, 1.0f, 0.0f)), fromCentre(start - centre), toCentre(end - centre) {}
+  glm::vec3 at(float t) const { return centre + Helper::slerp(fromCentre, toCentre, t); }
+};
+
+constexpr float kMachineFlight = 0.6f;  // s
+constexpr float kTableFlight = 0.5f;    // s
+constexpr float kSinkTime = 0.1f;       // s
+constexpr float kSinkDepth = 0.5f;      // m
+constexpr float kShrinkPerFrame = 0.005f;
+constexpr float kRiseTime = 0.25f;      // s
+constexpr float kPauseTime = 0.15f;     // s
+constexpr float kDiveTime = 0.25f;      // s
+
+}  // namespace
+
+void MaterialDroppedMovement::MaterialGoestToMachine(glm::vec3 targetPos) {
+  begin(MovetoPointWithRising(gameObject().ref(), targetPos, kMachineFlight));
+  // Switched off before they go at the end of the frame, so the item triggers nothing on its way in.
+  if (auto* rb = gameObject().get<Rigidbody>()) {
+    rb->setEnabled(false);
+    engine().destroy(rb);
+  }
+  if (auto* box = gameObject().get<BoxCollider>()) {
+    box->setEnabled(false);
+    engine().destroy(box);
+  }
+}
+
+void MaterialDroppedMovement::MaterialGoesOnTable(glm::vec3 targetPos) {
+  begin(MovetoPointWithRisingGoToTable(gameObject().ref(), targetPos, kTableFlight));
+}
+
+Routine MaterialDroppedMovement::MovetoPointWithRising(ObjRef changePositionObject, glm::vec3 jumpPoint, float duration) {
+  GameObject* o = alive(changePositionObject);
+  if (!o) co_return;
+  Random& random = engine().random();
+  const float y = static_cast<float>(random.range(-500, 500));
+  const float z = static_cast<float>(random.range(-1500, 1500));
+  rotPos = {0.0f, y, z};
+  begin(RotateObject(duration));
+  const RisingArc arc(o->position(), jumpPoint);
+  float elapsed = 0.0f, t = 0.0f;
+  while (timedStep(elapsed, duration, t)) {
+    o->setPosition(arc.at(t));
+    co_await nextFrame();
+    if (!(o = alive(changePositionObject))) co_return;
+  }
+  o->setPosition(jumpPoint);
+  begin(MaterialGoDownAndDestroy());
+}
+
+Routine MaterialDroppedMovement::MovetoPointWithRisingGoToTable(ObjRef changePositionObject, glm::vec3 jumpPoint,
+                                                                float duration) {
+  GameObject* o = alive(changePositionObject);
+  if (!o) co_return;
+  const RisingArc arc(o->position(), jumpPoint);
+  float elapsed = 0.0f, t = 0.0f;
+  while (timedStep(elapsed, duration, t)) {
+    o->setPosition(arc.at(t));
+    co_await nextFrame();
+    if (!(o = alive(changePositionObject))) co_return;
+  }
+  o->setPosition(jumpPoint);
+}
+
+Routine MaterialDroppedMovement::RotateObject(float duration) {
+  float elapsed = 0.0f, t = 0.0f;
+  while (timedStep(elapsed, duration, t)) {
+    // The spin stops at 80 % of its angles: the item is already sinking out of sight by then.
+    gameObject().setRotation(eulerToQuat(rotPos * (t * 0.8f)));
+    co_await nextFrame();
+  }
+}
+
+Routine MaterialDroppedMovement::MaterialGoDownAndDestroy() {
+  GameObject& o = gameObject();
+  const glm::vec3 from = o.position();
+  const glm::vec3 to = from - glm::vec3(0.0f, kSinkDepth, 0.0f);
+  float elapsed = 0.0f, t = 0.0f;
+  while (timedStep(elapsed, kSinkTime, t)) {
+    o.setPosition(from + (to - from) * t);
+    // Per frame, not per second: on a slow frame rate the item sinks all the way but shrinks less.
+    o.setLocalScale(o.localScale() - glm::vec3(kShrinkPerFrame));
+    co_await nextFrame();
+  }
+  engine().destroy(&o);
+}
+
+Routine MaterialDroppedMovement::MoneyStartGoingUp(ObjRef player) {
+  // Begun on the caller's component, so this item may be destroyed between steps: everything is
+  // reached through references checked after each wait.
+  const Ref<MaterialDroppedMovement> self(this);
+  const ObjRef item = gameObject().ref();
+  GameObject* o = alive(item);
+  GameObject* target = alive(player);
+  if (!o || !target) co_return;
+  begin(Helper::ScaleChanger(item, glm::vec3(1.0f), glm::vec3(1.35f), 0.25f));
+
+  const ObjRef tumble = o->childCount() > 0 ? o->child(0)->ref() : ObjRef();
+  const glm::vec3 p0 = o->position();
+  const glm::quat r0 = tumble ? tumble->rotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  Random& random = engine().random();
+  glm::vec3 lift;
+  lift.x = random.range(-0.25f, 0.25f);
+  lift.y = random.range(2.75f, 4.0f);
+  lift.z = random.range(-0.25f, 0.25f);
+  const glm::vec3 p1 = target->position() + lift;
+  const float rx = static_cast<float>(random.range(100, 230));
+  const float rz = static_cast<float>(random.range(120, 260));
+  const glm::quat r1 = eulerToQuat({rx, 180.0f, rz});
+
+  float elapsed = 0.0f, t = 0.0f;
+  while (timedStep(elapsed, kRiseTime, t)) {
+    o->setPosition(p0 + (p1 - p0) * t);
+    if (GameObject* c = alive(tumble)) c->setRotation(glm::slerp(r0, r1, t));
+    co_await nextFrame();
+    if (!self || !(o = alive(item))) co_return;
+  }
+
+  co_await seconds(kPauseTime);
+  if (!self || !(o = alive(item))) co_return;
+  begin(Helper::ScaleChanger(item, o->localScale(), glm::vec3(0.0f), 0.5f));
+  const glm::vec3 p2 = o->position();
+  elapsed = 0.0f;
+  while (timedStep(elapsed, kDiveTime, t)) {
+    // The player is read anew every frame, so the item catches a player who walks on.
+    if (!(target = alive(player))) co_return;
+    const glm::vec3 end = target->position() + glm::vec3(0.0f, 0.75f, 0.0f);
+    o->setPosition(p2 + (end - p2) * t);
+    co_await nextFrame();
+    if (!self || !(o = alive(item))) co_return;
+  }
+  // The shrink has not finished by now (0.35 s of its 0.5 s); the item goes while still visible.
+  engine().destroy(o, 0.1f);
+}
+
+}  // namespace bg
