@@ -97,7 +97,9 @@ TEST_F(DebugMenuFixture, PressThatMovesTheButtonFarEnoughIsADragNotATap) {
     events->pointerMove(at + glm::vec2(c.movePixels, 0.0f));
     events->pointerUp(at + glm::vec2(c.movePixels, 0.0f));
     EXPECT_EQ(obj("Menu")->activeSelf(), c.opens) << c.movePixels << " px";
-    if (!c.opens) EXPECT_NEAR(button->position().x - before.x, 2.0f * c.movePixels, 1e-3f);
+    if (!c.opens) {
+      EXPECT_NEAR(button->position().x - before.x, 2.0f * c.movePixels, 1e-3f);  // it followed the finger
+    }
   }
 }
 
