@@ -25,21 +25,26 @@ namespace {
 
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-// The cut look of MeshRenderer::blendShapeWeight, shared by the view and the shadow: the shape
-// squashes towards its base and tips over, so a cut crown sinks and leans and a cut trunk is a stump.
+// The cut look of MeshRenderer::blendShapeWeight, shared by the view and the shadow, about the
+// shape's base: squash (style 0) sinks it and keeps most of its width, so a cut trunk is a stump;
+// shrink (style 1) takes it down to a tenth, so a cut crown is all but gone. Both lean it over.
 constexpr const char* kDeform = R"(
-vec3 deform(vec3 p, float b) {
+vec3 deform(vec3 p, float b, float style) {
   if (b <= 0.0) return p;
   vec3 q = p + vec3(0.0, 0.5, 0.0);
-  q.y *= 1.0 - 0.7 * b;
-  q.xz *= 1.0 - 0.3 * b;
-  float a = radians(35.0) * b;
+  if (style > 0.5) {
+    q *= 1.0 - 0.9 * b;
+  } else {
+    q.y *= 1.0 - 0.7 * b;
+    q.xz *= 1.0 - 0.15 * b;
+  }
+  float a = radians(30.0) * b;
   float c = cos(a), s = sin(a);
   q = vec3(q.x, c * q.y - s * q.z, s * q.y + c * q.z);
   return q - vec3(0.0, 0.5, 0.0);
 }
 vec3 deformNormal(vec3 n, float b) {
-  float a = radians(35.0) * b;
+  float a = radians(30.0) * b;
   float c = cos(a), s = sin(a);
   return vec3(n.x, c * n.y - s * n.z, s * n.y + c * n.z);
 }
@@ -62,7 +67,7 @@ out vec4 vColor;
 out vec4 vLight;
 void main() {
   float b = iN0.w;
-  vec4 world = iModel * vec4(deform(aPos, b), 1.0);
+  vec4 world = iModel * vec4(deform(aPos, b, iN1.w), 1.0);
   vec3 n = normalize(mat3(iN0.xyz, iN1.xyz, iN2.xyz) * deformNormal(aNormal, b));
   vNormal = n;
   vWorld = world.xyz;
@@ -93,11 +98,13 @@ float sunVisibility() {
   if (uShadowOn == 0) return 1.0;
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.z >= 1.0) return 1.0;
+  // Four filtered taps (each already a 2 x 2 comparison) make a soft 4 x 4 texel edge.
   float sum = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x)
-      sum += texture(uShadow, vec3(p.xy + vec2(x, y) * uTexel * 1.2, p.z));
-  return sum / 9.0;
+  sum += texture(uShadow, vec3(p.xy + vec2(-0.75, -0.75) * uTexel, p.z));
+  sum += texture(uShadow, vec3(p.xy + vec2(0.75, -0.75) * uTexel, p.z));
+  sum += texture(uShadow, vec3(p.xy + vec2(-0.75, 0.75) * uTexel, p.z));
+  sum += texture(uShadow, vec3(p.xy + vec2(0.75, 0.75) * uTexel, p.z));
+  return sum * 0.25;
 }
 void main() {
   vec3 n = normalize(vNormal);
@@ -117,8 +124,9 @@ constexpr const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 2) in mat4 iModel;
 layout(location = 7) in vec4 iN0;
+layout(location = 8) in vec4 iN1;
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * iModel * vec4(deform(aPos, iN0.w), 1.0); }
+void main() { gl_Position = uViewProj * iModel * vec4(deform(aPos, iN0.w, iN1.w), 1.0); }
 )";
 
 constexpr const char* kDepthFragment = R"(
@@ -310,7 +318,7 @@ void Renderer::collectMeshes(Engine& engine) {
     const glm::mat3 n = glm::inverseTranspose(glm::mat3(in.model));
     in.color = r->color;
     in.normal0 = instanceNormalColumn(n, 0, r->blend01());
-    in.normal1 = instanceNormalColumn(n, 1, 0.0f);
+    in.normal1 = instanceNormalColumn(n, 1, r->blendShapeStyle == BlendShapeStyle::Shrink ? 1.0f : 0.0f);
     in.normal2 = instanceNormalColumn(n, 2, 0.0f);
     GpuMesh& m = meshes_[static_cast<std::size_t>(r->primitive)];
     if (r->castShadows) {

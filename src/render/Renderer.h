@@ -57,7 +57,7 @@ class Renderer {
   struct Instance {
     glm::mat4 model;
     glm::vec4 color;
-    glm::vec4 normal0;  // normal matrix columns; normal0.w carries the blend weight 0..1
+    glm::vec4 normal0;  // normal matrix columns; .w: the blend weight 0..1 (normal0), its style (normal1)
     glm::vec4 normal1;
     glm::vec4 normal2;
   };

@@ -8,12 +8,14 @@
 namespace bg {
 
 BG_ENUM_NAMES(Primitive, "box", "sphere", "cylinder", "cone", "capsule", "plane")
+BG_ENUM_NAMES(BlendShapeStyle, "squash", "shrink")
 
 BG_COMPONENT(MeshRenderer, f) {
   f.field("primitive", &MeshRenderer::primitive);
   f.field("color", &MeshRenderer::color);
   f.field("castShadows", &MeshRenderer::castShadows);
   f.field("blendShapeWeight", &MeshRenderer::blendShapeWeight);
+  f.field("blendShapeStyle", &MeshRenderer::blendShapeStyle);
   f.method("SetBlendShapeWeight", &MeshRenderer::setBlendShapeWeight);
 }
 

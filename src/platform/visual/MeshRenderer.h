@@ -10,9 +10,11 @@
 //   plane     1 x 1 in XZ at y = 0, facing +Y (ground, floor tiles)
 //
 // `blendShapeWeight` stands in for the blend shapes of a modelled mesh: 0 is the mesh as modelled, 100
-// the cut look. The renderer squashes the primitive towards its base and tips it over as the weight
-// grows (a felled tree's crown shrinks and leans, its trunk becomes a stump), so a level designer can
-// show the stages of a cut on whichever parts of a tree should show them.
+// the cut look, which the renderer draws as the weight grows towards it, in one of two styles:
+//   squash  the shape sinks towards its base, keeping most of its width, and leans over (a trunk
+//           becomes a stump)
+//   shrink  the shape shrinks towards its base until little is left (a crown that falls away)
+// so a level designer can show the stages of a cut on whichever parts of a tree should show them.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,8 @@ namespace bg {
 enum class Primitive : std::uint8_t { Box, Sphere, Cylinder, Cone, Capsule, Plane };
 inline constexpr int kPrimitiveCount = 6;
 
+enum class BlendShapeStyle : std::uint8_t { Squash, Shrink };
+
 class MeshRenderer : public Component {
  public:
   /// The shape drawn (level design: "box", "sphere", "cylinder", "cone", "capsule", "plane").
@@ -37,6 +41,8 @@ class MeshRenderer : public Component {
   bool castShadows = true;
   /// Deformation of the cut look, 0..100 (see above); write through setBlendShapeWeight.
   float blendShapeWeight = 0.0f;
+  /// How the cut look deforms the shape (level design: "squash", "shrink").
+  BlendShapeStyle blendShapeStyle = BlendShapeStyle::Squash;
 
   void whenEnabled() override;
   void whenDisabled() override;
