@@ -49,9 +49,10 @@ glm::vec3 CameraController::SmoothDamp(const glm::vec3& current, const glm::vec3
   const glm::vec3 temp = (velocity + omega * change) * dt;
   velocity = (velocity - omega * temp) * decay;
   glm::vec3 out = target + (change + temp) * decay;
-  // The closed form can step past the target on long frames; arriving is what the player sees, so
-  // land on it and stop there.
-  if (glm::dot(target - current, out - target) > 0.0f) {
+  // The closed form steps past the target when it comes in fast (a rig chasing a character that has
+  // just stopped); the player must see it arrive, so it lands on the target and stops there. Being on
+  // the target already counts too: in floats the rig can reach it with speed left over.
+  if (glm::dot(target - current, out - target) >= 0.0f) {
     out = target;
     velocity = glm::vec3(0.0f);
   }

@@ -7,6 +7,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/anim/Animator.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CharacterMover.h"
 #include "platform/visual/Camera.h"
@@ -176,6 +177,26 @@ TEST_F(PlayerMovementTest, AFreshInstallStoresNoBonusAndABoughtOneAppliesAtOnceA
   stick(1, 0);
   frames(60);
   EXPECT_NEAR(player->position().x - x, 6.0f, 1e-3f);
+}
+
+TEST_F(PlayerMovementTest, TheWalkingAnimationOfTheModelFollowsTheStick) {
+  // The animator sits on the model, a child of the character, as in the levels.
+  GameObject* p = engine->createStaged("Player");
+  p->add<CharacterMover>()->center = {0, 1, 0};
+  auto* pm = p->add<PlayerMovement>();
+  auto* anim = engine->createStaged("Model", p)->add<Animator>();
+  AnimatorController c;
+  c.parameters.push_back({"isWalking", ParameterKind::Bool});
+  c.states.push_back({"Idle"});
+  anim->setController(std::move(c));
+  engine->place(p);
+  ASSERT_EQ(pm->anim.get(), anim);
+  stick(0, -1);
+  frames(1);
+  EXPECT_TRUE(anim->getBool("isWalking"));
+  stick(0, 0);
+  frames(1);
+  EXPECT_FALSE(anim->getBool("isWalking"));
 }
 
 TEST_F(PlayerMovementTest, TheCharacterHandsItselfToTheCameraRigAtItsFirstFrame) {

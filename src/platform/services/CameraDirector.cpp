@@ -72,7 +72,8 @@ void CameraDirector::tween(float dt) {
   float fov = next->fieldOfView > 0.0f ? next->fieldOfView : ownFov_;
   if (blend_.active) {
     blend_.elapsed += std::max(dt, 0.0f);
-    if (blend_.elapsed >= blend_.duration) {
+    // Within a microsecond counts as done, so that a second of 1/60 s frames is a second.
+    if (blend_.elapsed + 1e-6f >= blend_.duration) {
       blend_.active = false;
     } else {
       const float t = smoothstep(blend_.elapsed / blend_.duration);
