@@ -5,10 +5,11 @@
 
 namespace bg {
 
-void WindowInput::setViewport(glm::ivec2 origin, glm::ivec2 size, glm::vec2 drawablePerWindow) {
+void WindowInput::setViewport(glm::ivec2 origin, glm::ivec2 size, glm::ivec2 windowSize, glm::ivec2 drawableSize) {
   origin_ = glm::vec2(origin);
   size_ = glm::vec2(glm::max(size, glm::ivec2(1)));
-  scale_ = drawablePerWindow;
+  window_ = glm::vec2(glm::max(windowSize, glm::ivec2(1)));
+  scale_ = glm::vec2(glm::max(drawableSize, glm::ivec2(1))) / window_;
 }
 
 glm::vec2 WindowInput::toGame(glm::vec2 p) const { return p * scale_ - origin_; }
@@ -16,12 +17,8 @@ glm::vec2 WindowInput::toGame(glm::vec2 p) const { return p * scale_ - origin_; 
 bool WindowInput::inside(glm::vec2 p) const { return p.x >= 0.0f && p.y >= 0.0f && p.x < size_.x && p.y < size_.y; }
 
 glm::vec2 WindowInput::fingerPoint(const SDL_TouchFingerEvent& f) const {
-  // Finger positions are fractions of the window; the window's size in drawable pixels is the
-  // letterbox plus the picture.
-  SDL_Window* w = SDL_GetWindowFromID(f.windowID);
-  int ww = 0, wh = 0;
-  if (w) SDL_GetWindowSize(w, &ww, &wh);
-  return toGame(glm::vec2(f.x * static_cast<float>(ww), f.y * static_cast<float>(wh)));
+  // Finger positions are fractions of the window.
+  return toGame(glm::vec2(f.x, f.y) * window_);
 }
 
 int WindowInput::fingerSlot(SDL_FingerID id, bool create) {

@@ -27,9 +27,9 @@ class WindowInput {
  public:
   explicit WindowInput(Engine& engine) : engine_(engine) {}
 
-  /// Where the game's picture is: top-left corner and size in drawable pixels, and drawable pixels
-  /// per window coordinate.
-  void setViewport(glm::ivec2 origin, glm::ivec2 size, glm::vec2 drawablePerWindow);
+  /// Where the game's picture is: its top-left corner and size in drawable pixels, inside a window
+  /// of `windowSize` coordinates whose drawable is `drawableSize` pixels.
+  void setViewport(glm::ivec2 origin, glm::ivec2 size, glm::ivec2 windowSize, glm::ivec2 drawableSize);
   /// Feeds one event to the game (mouse, touch, focus loss).
   void handle(const SDL_Event& e);
   /// Reads the held keys into the keyboard axes.
@@ -44,7 +44,7 @@ class WindowInput {
   glm::vec2 fingerPoint(const SDL_TouchFingerEvent& f) const;
 
   Engine& engine_;
-  glm::vec2 origin_{0.0f}, size_{1.0f}, scale_{1.0f};
+  glm::vec2 origin_{0.0f}, size_{1.0f}, scale_{1.0f}, window_{1.0f};
   bool mouseDown_ = false;
   static constexpr std::size_t kFingers = 7;
   std::array<SDL_FingerID, kFingers> fingers_{};

@@ -150,10 +150,9 @@ int runWindow(GameSession& session, const Options& o, const Script* script) {
   Letterbox box = letterbox(ws.window());
   const auto applyLetterbox = [&] {
     box = letterbox(ws.window());
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(ws.window(), &ww, &wh);
-    const glm::vec2 perWindow = ww > 0 && wh > 0 ? glm::vec2(box.drawable) / glm::vec2(ww, wh) : glm::vec2(1.0f);
-    input.setViewport(box.origin, box.size, perWindow);
+    glm::ivec2 windowSize(1);
+    SDL_GetWindowSize(ws.window(), &windowSize.x, &windowSize.y);
+    input.setViewport(box.origin, box.size, windowSize, box.drawable);
     engine.input().screenSize = glm::vec2(box.size);
   };
   applyLetterbox();
