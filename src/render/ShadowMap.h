@@ -11,7 +11,7 @@ namespace bg {
 class ShadowMap {
  public:
   static constexpr int kSize = 1024;         ///< texels, square
-  static constexpr float kDistance = 40.0f;  ///< m of view covered
+  static constexpr float kDistance = 32.0f;  ///< m of view covered
   static constexpr float kCasterReach = 60.0f;  ///< m behind the view towards the sun that still casts
 
   ShadowMap();
