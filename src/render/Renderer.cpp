@@ -438,13 +438,13 @@ void Renderer::collectWorldQuads(Engine& engine, const Camera& cam) {
     if (it.depth < 0.0f) continue;  // behind the camera
     switch (it.kind) {
       case ItemKind::Sprite:
-        addSprite(it.what, right, up);
+        addSprite(*static_cast<const SpriteRenderer*>(it.what), right, up);
         break;
       case ItemKind::Particles:
         addParticles(*static_cast<const ParticleEffect*>(it.what), right, up);
         break;
       case ItemKind::Line:
-        addLine(it.what, eye);
+        addLine(*static_cast<const LineRenderer*>(it.what), eye);
         break;
       case ItemKind::Canvas: {
         const Canvas& c = *static_cast<const Canvas*>(it.what);
@@ -459,8 +459,7 @@ void Renderer::collectWorldQuads(Engine& engine, const Camera& cam) {
   }
 }
 
-void Renderer::addSprite(const void* what, const glm::vec3& right, const glm::vec3& up) {
-  const auto& s = *static_cast<const SpriteRenderer*>(what);
+void Renderer::addSprite(const SpriteRenderer& s, const glm::vec3& right, const glm::vec3& up) {
   const GameObject& o = s.gameObject();
   const glm::vec3 scale = glm::abs(o.lossyScale());
   const glm::vec3 r = right * (s.size.x * scale.x * 0.5f), u = up * (s.size.y * scale.y * 0.5f);
@@ -482,8 +481,7 @@ void Renderer::addParticles(const ParticleEffect& fx, const glm::vec3& right, co
   }
 }
 
-void Renderer::addLine(const void* what, const glm::vec3& eye) {
-  const auto& l = *static_cast<const LineRenderer*>(what);
+void Renderer::addLine(const LineRenderer& l, const glm::vec3& eye) {
   const std::vector<glm::vec3>& pts = l.points;
   const float half = std::max(l.width, 0.0f) * 0.5f;
   if (half <= 0.0f) return;

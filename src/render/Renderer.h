@@ -35,6 +35,8 @@ class Engine;
 class Canvas;
 class Camera;
 class ParticleEffect;
+class SpriteRenderer;
+class LineRenderer;
 
 class Renderer {
  public:
@@ -80,9 +82,9 @@ class Renderer {
   void drawMeshes(const glm::mat4& viewProj, const glm::vec3& cameraPos, const glm::vec3& fogColor);
   void collectWorldQuads(Engine& engine, const Camera& cam);
   void collectHud(Engine& engine, glm::vec2 screen);
-  void addSprite(const void* what, const glm::vec3& right, const glm::vec3& up);
+  void addSprite(const SpriteRenderer& s, const glm::vec3& right, const glm::vec3& up);
   void addParticles(const ParticleEffect& fx, const glm::vec3& right, const glm::vec3& up);
-  void addLine(const void* what, const glm::vec3& cameraPos);
+  void addLine(const LineRenderer& l, const glm::vec3& cameraPos);
   void drawQuads(QuadBatch& batch, const glm::mat4& matrix);
 
   Atlas atlas_;
