@@ -9,6 +9,7 @@
 
 #include "frame/UISecondManager.h"
 #include "gathering/MaterialCollectedController.h"
+#include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/data/FieldTable.h"
 #include "platform/physics/BoxCollider.h"
@@ -90,6 +91,17 @@ class GatheringWorld : public GameFixture {
   /// A floating sign: an empty object.
   static TemplateRef signTemplate() {
     return codeTemplate("Sign", [](Engine& e) { return e.createStaged("Sign"); });
+  }
+
+  /// An animation controller with the given bool and trigger parameters and one state.
+  static AnimatorController controllerWith(std::initializer_list<const char*> bools,
+                                           std::initializer_list<const char*> triggers = {}) {
+    AnimatorController c;
+    for (const char* b : bools) c.parameters.push_back({b, ParameterKind::Bool});
+    for (const char* t : triggers) c.parameters.push_back({t, ParameterKind::Trigger});
+    c.states.push_back({});
+    c.states.back().name = "Idle";
+    return c;
   }
 
   /// Objects whose name is `name`, in scene order.
