@@ -9,7 +9,9 @@
 #include "platform/core/Engine.h"
 #include "platform/visual/Camera.h"
 #include "platform/visual/MeshRenderer.h"
+#include "platform/visual/LineRenderer.h"
 #include "platform/visual/ParticleEffect.h"
+#include "platform/visual/Rope.h"
 #include "platform/visual/VisualRegistry.h"
 
 namespace bg {
@@ -168,6 +170,35 @@ TEST(VisualRegistry, ListsOnlyEnabledRenderersOnActiveObjects) {
   engine.destroy(b);
   frames(engine, 1);
   EXPECT_EQ(meshes, std::vector<MeshRenderer*>{ma});
+}
+
+TEST(VisualRope, HangsBetweenItsAnchorAndAHandleThatMoves) {
+  Engine engine;
+  GameObject* anchor = engine.create("Plug");
+  anchor->setPosition({0.0f, 1.0f, 0.0f});
+  GameObject* hand = engine.create("Hand");
+  hand->setPosition({2.0f, 1.0f, 0.0f});
+  auto* line = anchor->add<LineRenderer>();
+  auto* rope = anchor->add<Rope>();
+  rope->handle = hand;
+  rope->length = 3.0f;  // longer than the gap: it sags
+  rope->floorHeight = -10.0f;
+  frames(engine, 120);
+  ASSERT_EQ(line->points.size(), 13u);
+  EXPECT_EQ(line->points.front(), anchor->position());
+  EXPECT_EQ(line->points.back(), hand->position());
+  EXPECT_LT(line->points[6].y, 0.5f);
+
+  rope->floorHeight = 0.5f;  // slack rope lies on the ground rather than sinking through it
+  frames(engine, 60);
+  for (const glm::vec3& p : line->points) EXPECT_GE(p.y, 0.5f);
+
+  hand->setPosition({-1.0f, 2.0f, 1.0f});  // the loose end is carried away
+  frames(engine, 1);
+  EXPECT_EQ(line->points.back(), hand->position());
+  frames(engine, 120);
+  for (std::size_t i = 0; i + 1 < line->points.size(); ++i)
+    EXPECT_NEAR(glm::length(line->points[i + 1] - line->points[i]), 0.25f, 0.02f) << "link " << i;
 }
 
 }  // namespace
