@@ -18,6 +18,7 @@ enum class QuadKind : std::uint8_t {
   Picture = 0,   ///< atlas colour times the tint
   Glyph = 1,     ///< atlas alpha is a distance field (text)
   Dashes = 2,    ///< no texture: u counts dash periods along a line, v runs 0..1 across it
+  OutlinedGlyph = 3,  ///< a glyph with a thin dark rim, so light text reads on light ground
 };
 
 struct QuadVertex {

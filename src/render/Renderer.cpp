@@ -158,11 +158,16 @@ uniform sampler2D uAtlas;
 out vec4 fragColor;
 void main() {
   vec4 c;
-  if (vKind == 1) {
+  if (vKind == 1 || vKind == 3) {
     // Distance field to coverage, as sharp as the glyph's size on screen allows.
     float d = texture(uAtlas, vUv).a;
     float w = max(fwidth(d) * 0.7, 1e-4);
-    c = vColor * smoothstep(0.5 - w, 0.5 + w, d);
+    float fill = smoothstep(0.5 - w, 0.5 + w, d);
+    c = vColor * fill;
+    if (vKind == 3) {
+      float rim = smoothstep(0.34 - w, 0.34 + w, d);
+      c.a += 0.55 * vColor.a * rim * (1.0 - fill);
+    }
   } else if (vKind == 2) {
     float f = fract(vUv.x);
     float wu = max(fwidth(vUv.x), 1e-4);

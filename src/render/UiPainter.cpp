@@ -164,6 +164,9 @@ void UiPainter::paintTextIn(const std::string& s, Rect r, float fontSize, const 
                             const glm::mat4& m, const Clip& clip) {
   if (s.empty() || !font_.ok() || fontSize <= 0.0f || color.w <= 0.0f) return;
   const float k = fontSize / font_.lineHeight();  // canvas units per baked pixel
+  // Light labels sit on grass, sky and sunny panels alike: a dark rim keeps them legible everywhere.
+  const float luma = 0.299f * color.x + 0.587f * color.y + 0.114f * color.z;
+  const QuadKind kind = luma > 0.6f ? QuadKind::OutlinedGlyph : QuadKind::Glyph;
   const bool wrap = r.width() >= kMinWrapWidthInLines * fontSize;
   layoutLines(s, wrap ? r.width() / k : -1.0f);
   const int a = static_cast<int>(align);
@@ -182,7 +185,7 @@ void UiPainter::paintTextIn(const std::string& s, Rect r, float fontSize, const 
       if (g.region.size.x > 0) {
         const float x0 = pen + g.offset.x * k, y1 = baseline - g.offset.y * k;
         const glm::vec2 size = glm::vec2(g.region.size) * k;
-        emit(m, Rect{{x0, y1 - size.y}, {x0 + size.x, y1}}, g.region.uvMin, g.region.uvMax, color, QuadKind::Glyph, clip);
+        emit(m, Rect{{x0, y1 - size.y}, {x0 + size.x, y1}}, g.region.uvMin, g.region.uvMax, color, kind, clip);
       }
       pen += g.advance * k;
     }
