@@ -24,7 +24,7 @@ TEST_F(RawPieces, EachCountsOnceAndNeverBeforeOneSecondThreeQuarters) {
   };
   for (const Case& c : {Case{1.0f / 60.0f, 1, "60 Hz"}, Case{0.1f, 2, "five physics steps a frame, two collectors"}}) {
     SCOPED_TRACE(c.what);
-    reopen();
+    startOver();
     frameTime = c.frameTime;
     buildWorld();
     for (int i = 1; i < c.collectors; ++i) {
@@ -35,7 +35,6 @@ TEST_F(RawPieces, EachCountsOnceAndNeverBeforeOneSecondThreeQuarters) {
       v->center = {0, 1.2f, 0};
       v->radius = 0.7f;
     }
-    const int before = inventory->woodCount;  // the save folder outlives reopen()
     const TemplateRef piece = pieceTemplate(MaterialType::woodenLog);
     constexpr int kPieces = 12;
     // Spawned right inside the collector: they touch it from the first step on, long before they count.
@@ -45,13 +44,13 @@ TEST_F(RawPieces, EachCountsOnceAndNeverBeforeOneSecondThreeQuarters) {
     double firstCount = -1.0;
     while (engine->time().time - spawned < 4.0) {
       frames(1);
-      if (inventory->woodCount > before && firstCount < 0) firstCount = engine->time().time - spawned;
-      ASSERT_LE(inventory->woodCount, before + kPieces);
+      if (inventory->woodCount > 0 && firstCount < 0) firstCount = engine->time().time - spawned;
+      ASSERT_LE(inventory->woodCount, kPieces);
     }
     EXPECT_GE(firstCount, 1.75 - 1e-6);
     EXPECT_LT(firstCount, 2.1);
-    EXPECT_EQ(inventory->woodCount, before + kPieces);
-    EXPECT_EQ(prefs->getInt("woodCount"), before + kPieces);
+    EXPECT_EQ(inventory->woodCount, kPieces);
+    EXPECT_EQ(prefs->getInt("woodCount"), kPieces);
     EXPECT_EQ(countNamed("Piece"), 0);
   }
 }

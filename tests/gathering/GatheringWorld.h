@@ -42,6 +42,14 @@ class GatheringWorld : public GameFixture {
   static constexpr int kStarterLayer = 8;
   static constexpr int kPieceLayer = 9;
 
+  /// A new engine on an empty save folder, for the next case of a table.
+  void startOver() {
+    engine.reset();
+    prefs.reset();
+    std::filesystem::remove_all(dir / "save");
+    reopen();
+  }
+
   /// Ground, inventory and player at `at`; the world is placed and one frame has run.
   void buildWorld(glm::vec3 at = {0, 0, 0}) {
     auto* ground = engine->createStaged("Ground");

@@ -38,7 +38,7 @@ TEST_F(Flight, IntoAMachineArcsSpinsSinksAndIsGone) {
                         Case{1.0f / 60.0f, target, 35, 6, "launched from the target itself"},
                         Case{1.0f, {0, 1, 0}, 0, 1, "a frame longer than the flight"}}) {
     SCOPED_TRACE(c.what);
-    reopen();
+    startOver();
     frameTime = c.frameTime;
     frames(1);
     MaterialDroppedMovement* m = item(c.from);

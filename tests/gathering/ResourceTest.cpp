@@ -120,9 +120,8 @@ TEST_F(Resources, APlantIsPickedOnceAndComesBackAfterItsTime) {
   };
   for (const Case& c : {Case{true, 2, 3.0f, "flower"}, Case{false, 0, 0.0f, "mushroom without pieces, back at once"}}) {
     SCOPED_TRACE(c.what);
-    reopen();
+    startOver();
     buildWorld();
-    const int before = c.flower ? inventory->flowerCount : inventory->mushroomCount;
     auto* spot = engine->createStaged("Spot");
     spot->setLocalPosition({0, 0, 3});
     auto* starter = spot->add<BoxCollider>();
@@ -161,7 +160,7 @@ TEST_F(Resources, APlantIsPickedOnceAndComesBackAfterItsTime) {
     EXPECT_TRUE(look->enabled());
     EXPECT_TRUE(controller->oneTime);
     // However often the probe began the run, one picking gave its pieces once.
-    EXPECT_EQ(c.flower ? inventory->flowerCount : inventory->mushroomCount, before + c.pieces);
+    EXPECT_EQ(c.flower ? inventory->flowerCount : inventory->mushroomCount, c.pieces);
     EXPECT_EQ(countNamed("Piece"), 0);
   }
 }
@@ -239,14 +238,13 @@ TEST_F(Bees, ACatchTakesTheWaitPlusFourTenthsAndTheAnimalIsAwayForTenSeconds) {
   };
   for (const Case& c : {Case{1.0f, 1.0f / 60.0f, 84}, Case{0.0f, 1.0f / 60.0f, 24}, Case{0.5f, 0.01f, 90}}) {
     SCOPED_TRACE(testing::Message() << "wait " << c.waitTimeTemp << " s at " << 1.0f / c.frameTime << " Hz");
-    reopen();
+    startOver();
     frameTime = c.frameTime;
     buildWorld();
     Animator* anim = characterAnimator();
     BeeController* bee = buildBee(c.waitTimeTemp);
     EXPECT_FALSE(slider(bee).gameObject().activeSelf());
     EXPECT_FLOAT_EQ(slider(bee).maxValue, c.waitTimeTemp);
-    const int before = inventory->beeCount;
 
     bee->StartBeeCatching(Ref<Animator>(anim));
     EXPECT_TRUE(slider(bee).gameObject().activeSelf());
@@ -259,7 +257,7 @@ TEST_F(Bees, ACatchTakesTheWaitPlusFourTenthsAndTheAnimalIsAwayForTenSeconds) {
         EXPECT_FALSE(anim->getBool("kazmaAnim"));
       }
       if (f == fullAt) EXPECT_TRUE(anim->getBool("kazmaAnim"));  // the swing
-      if (countedAt < 0 && inventory->beeCount > before) {
+      if (countedAt < 0 && inventory->beeCount > 0) {
         countedAt = f;
         EXPECT_EQ(animal(bee).localScale(), glm::vec3(0.0f));
         EXPECT_FALSE(anim->getBool("kazmaAnim"));
@@ -269,7 +267,7 @@ TEST_F(Bees, ACatchTakesTheWaitPlusFourTenthsAndTheAnimalIsAwayForTenSeconds) {
     }
     EXPECT_EQ(awayAt, c.awayFrame);
     EXPECT_EQ(countedAt, c.awayFrame - static_cast<int>(0.1f / c.frameTime + 0.5f));
-    EXPECT_EQ(inventory->beeCount, before + 1);  // frogs are counted as bees
+    EXPECT_EQ(inventory->beeCount, 1);  // frogs are counted as bees
     EXPECT_EQ(bee->gameObject().tag(), "Untagged");
     EXPECT_FALSE(bee->gameObject().get<BoxCollider>()->enabled());
 
@@ -280,7 +278,7 @@ TEST_F(Bees, ACatchTakesTheWaitPlusFourTenthsAndTheAnimalIsAwayForTenSeconds) {
     EXPECT_EQ(bee->gameObject().tag(), "BeaAnimStarter");
     EXPECT_TRUE(bee->gameObject().get<BoxCollider>()->enabled());
     EXPECT_EQ(animal(bee).localScale(), glm::vec3(1.0f));
-    EXPECT_EQ(inventory->beeCount, before + 1);
+    EXPECT_EQ(inventory->beeCount, 1);
   }
 }
 
@@ -357,9 +355,8 @@ TEST_F(BonePiles, GiveOneHitLessThanTheirHealthThenRestSixSeconds) {
   };
   for (const Case& c : {Case{7, 6}, Case{1, 1}, Case{0, 1}}) {
     SCOPED_TRACE(testing::Message() << "health " << c.health);
-    reopen();
+    startOver();
     buildWorld({3, 0, 0});
-    const int before = inventory->boneCount;
     BoneCollectibleController* pile = buildPile(c.health);
     std::vector<double> hitTimes;
     int health = pile->health;
@@ -384,7 +381,7 @@ TEST_F(BonePiles, GiveOneHitLessThanTheirHealthThenRestSixSeconds) {
     EXPECT_FALSE(pile->gameObject().get<BoxCollider>()->enabled());
     EXPECT_FALSE(bonesShown(pile));
     EXPECT_EQ(countNamed("Dust"), 0);  // each hit's dust is gone once played
-    EXPECT_EQ(inventory->boneCount, before + 2 * c.hits);
+    EXPECT_EQ(inventory->boneCount, 2 * c.hits);
 
     // Back 6 s after the last hit's end, with 7 points.
     const double usedUp = hitTimes.back() + 0.2;
