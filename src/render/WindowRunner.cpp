@@ -223,6 +223,11 @@ int runWindow(GameSession& session, const Options& o, const Script* script) {
     played += dt;
     if (player) player->afterFrame(dt);
     present(ws.window(), box, renderer);
+    if (frames == 1) {
+      // One look after the first whole frame: a driver that refuses something says so here, once.
+      if (const GLenum err = glGetError(); err != GL_NO_ERROR)
+        std::fprintf(stderr, "brewgrove: the GL driver reported error 0x%04x while drawing the first frame\n", err);
+    }
     if (shoot) {
       const std::string name = Screenshot::datedName();
       if (saveShot(renderer, name)) std::printf("screenshot: %s\n", name.c_str());
