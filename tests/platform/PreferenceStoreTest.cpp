@@ -195,6 +195,8 @@ struct DamagedSave {
   const char* name;
   void (*damage)(const fs::path& dir);
 };
+// Test listings show the case's name, not the bytes of the record.
+void PrintTo(const DamagedSave& d, std::ostream* os) { *os << d.name; }
 
 void garbageWithLog(const fs::path& dir) {
   writeBytes(dir / "prefs.sqlite3", std::string("this is not a database at all, just bytes\n") +
