@@ -162,7 +162,9 @@ TEST_F(OutputPile, EmptiesIntoThePlayerLastPieceFirstInAThirdOfASecond) {
     // Counted as they leave, not as they arrive.
     EXPECT_EQ(inventory->singleFlower, gone) << "frame " << frame;
     if (idleAt < 0 && leftAt[0] >= 0 && !pile->currentlyDestroying) idleAt = frame;
-    if (frame == 1) EXPECT_TRUE(pile->currentlyDestroying);
+    if (frame == 1) {
+      EXPECT_TRUE(pile->currentlyDestroying);
+    }
   }
   // 0.05 s apart at 60 Hz is three frames: the last placed leaves first.
   EXPECT_EQ(leftAt[4], 1);

@@ -57,7 +57,9 @@ TEST_F(Flight, IntoAMachineArcsSpinsSinksAndIsGone) {
     while (o && poses.size() < 100) {
       frames(1);
       // It triggers nothing on its way: body and box went with the launch.
-      if (poses.size() == 1) EXPECT_TRUE(!o || (!o->get<Rigidbody>() && !o->get<BoxCollider>()));
+      if (poses.size() == 1) {
+        EXPECT_TRUE(!o || (!o->get<Rigidbody>() && !o->get<BoxCollider>()));
+      }
       if (o) poses.push_back({o->position(), o->rotation(), o->localScale().x});
     }
     ASSERT_EQ(poses.size(), static_cast<std::size_t>(c.arcFrames + c.sinkFrames + 1)) << "frames until it is gone";

@@ -256,7 +256,9 @@ TEST_F(Bees, ACatchTakesTheWaitPlusFourTenthsAndTheAnimalIsAwayForTenSeconds) {
         EXPECT_NEAR(slider(bee).value, c.frameTime * static_cast<float>(f + 1), 1e-4f);
         EXPECT_FALSE(anim->getBool("kazmaAnim"));
       }
-      if (f == fullAt) EXPECT_TRUE(anim->getBool("kazmaAnim"));  // the swing
+      if (f == fullAt) {
+        EXPECT_TRUE(anim->getBool("kazmaAnim"));  // the swing
+      }
       if (countedAt < 0 && inventory->beeCount > 0) {
         countedAt = f;
         EXPECT_EQ(animal(bee).localScale(), glm::vec3(0.0f));
