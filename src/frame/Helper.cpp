@@ -35,24 +35,24 @@ namespace {
 // of the routine scheduler, which use the same tolerance.
 constexpr float kTimeSlack = 1e-6f;
 
-// One timed step: false when the time is up (or the duration is 0 or less, or not a number); otherwise
-// advances `elapsed` by the scaled frame time and yields the step's t.
-bool timedStep(float& elapsed, float duration, float& t) {
+constexpr glm::vec3 kArcDrop{0.0f, 1.0f, 0.0f};
+
+}  // namespace
+
+bool Helper::TimedStep(float& elapsed, float duration, float& t) {
   if (!(elapsed + kTimeSlack < duration)) return false;
   elapsed += Engine::current().time().deltaTime;
   t = elapsed + kTimeSlack >= duration ? 1.0f : std::clamp(elapsed / duration, 0.0f, 1.0f);
   return true;
 }
 
-// The object behind `r`, or nullptr once it is destroyed or marked for destruction this frame.
-GameObject* alive(const ObjRef& r) {
+GameObject* Helper::Alive(const ObjRef& r) {
   GameObject* o = r.get();
   return o && !o->pendingDestroy() ? o : nullptr;
 }
 
-constexpr glm::vec3 kArcDrop{0.0f, 1.0f, 0.0f};
-
-}  // namespace
+Helper::RisingArc::RisingArc(glm::vec3 start, glm::vec3 end)
+    : centre((start + end) * 0.5f - kArcDrop), fromCentre(start - centre), toCentre(end - centre) {}
 
 glm::vec3 Helper::slerp(glm::vec3 a, glm::vec3 b, float t) {
   const float la = glm::length(a);
@@ -81,8 +81,8 @@ glm::vec3 Helper::slerp(glm::vec3 a, glm::vec3 b, float t) {
 
 Routine Helper::ScaleChanger(ObjRef changeScaleObject, glm::vec3 startScale, glm::vec3 finishScale, float duration) {
   float elapsed = 0.0f, t = 0.0f;
-  while (GameObject* o = alive(changeScaleObject)) {
-    if (!timedStep(elapsed, duration, t)) co_return;
+  while (GameObject* o = Alive(changeScaleObject)) {
+    if (!TimedStep(elapsed, duration, t)) co_return;
     o->setLocalScale(startScale + (finishScale - startScale) * t);
     co_await nextFrame();
   }
@@ -91,35 +91,35 @@ Routine Helper::ScaleChanger(ObjRef changeScaleObject, glm::vec3 startScale, glm
 Routine Helper::RotationChanger(ObjRef changeRotationObject, glm::vec3 startRotation, glm::vec3 finishRotation,
                                 float duration) {
   float elapsed = 0.0f, t = 0.0f;
-  while (GameObject* o = alive(changeRotationObject)) {
-    if (!timedStep(elapsed, duration, t)) co_return;
+  while (GameObject* o = Alive(changeRotationObject)) {
+    if (!TimedStep(elapsed, duration, t)) co_return;
     o->setEulerAngles(startRotation + (finishRotation - startRotation) * t);
     co_await nextFrame();
   }
 }
 
 Routine Helper::MovetoPoint(ObjRef changePositionObject, glm::vec3 stopPos, float duration) {
-  GameObject* first = alive(changePositionObject);
+  GameObject* first = Alive(changePositionObject);
   if (!first) co_return;
   const glm::vec3 start = first->position();
   float elapsed = 0.0f, t = 0.0f;
-  while (GameObject* o = alive(changePositionObject)) {
-    if (!timedStep(elapsed, duration, t)) co_return;
+  while (GameObject* o = Alive(changePositionObject)) {
+    if (!TimedStep(elapsed, duration, t)) co_return;
     o->setPosition(start + (stopPos - start) * t);
     co_await nextFrame();
   }
 }
 
 Routine Helper::MovetoMovingObject(ObjRef changePositionObject, ObjRef stopPos, float duration) {
-  GameObject* first = alive(changePositionObject);
+  GameObject* first = Alive(changePositionObject);
   if (!first) co_return;
   const glm::vec3 start = first->position();
   float elapsed = 0.0f, t = 0.0f;
   for (;;) {
-    GameObject* o = alive(changePositionObject);
-    GameObject* target = alive(stopPos);
+    GameObject* o = Alive(changePositionObject);
+    GameObject* target = Alive(stopPos);
     if (!o || !target) co_return;
-    if (!timedStep(elapsed, duration, t)) co_return;
+    if (!TimedStep(elapsed, duration, t)) co_return;
     const glm::vec3 end = target->position();
     o->setPosition(start + (end - start) * t);
     co_await nextFrame();
@@ -127,18 +127,18 @@ Routine Helper::MovetoMovingObject(ObjRef changePositionObject, ObjRef stopPos, 
 }
 
 Routine Helper::MovetoMovingObjectWithRising(ObjRef changePositionObject, ObjRef stopPos, float duration) {
-  GameObject* first = alive(changePositionObject);
-  GameObject* firstTarget = alive(stopPos);
+  GameObject* first = Alive(changePositionObject);
+  GameObject* firstTarget = Alive(stopPos);
   if (!first || !firstTarget) co_return;
   const glm::vec3 start = first->position();
   // The start offset belongs to the first arc; only the end side follows the target from then on.
   const glm::vec3 startOffset = start - ((start + firstTarget->position()) * 0.5f - kArcDrop);
   float elapsed = 0.0f, t = 0.0f;
   for (;;) {
-    GameObject* o = alive(changePositionObject);
-    GameObject* target = alive(stopPos);
+    GameObject* o = Alive(changePositionObject);
+    GameObject* target = Alive(stopPos);
     if (!o || !target) co_return;
-    if (!timedStep(elapsed, duration, t)) co_return;
+    if (!TimedStep(elapsed, duration, t)) co_return;
     const glm::vec3 end = target->position();
     const glm::vec3 centre = (start + end) * 0.5f - kArcDrop;
     o->setPosition(centre + slerp(startOffset, end - centre, t));
@@ -147,16 +147,13 @@ Routine Helper::MovetoMovingObjectWithRising(ObjRef changePositionObject, ObjRef
 }
 
 Routine Helper::MovetoPointWithRising(ObjRef changePositionObject, glm::vec3 jumpPoint, float duration) {
-  GameObject* first = alive(changePositionObject);
+  GameObject* first = Alive(changePositionObject);
   if (!first) co_return;
-  const glm::vec3 start = first->position();
-  const glm::vec3 centre = (start + jumpPoint) * 0.5f - kArcDrop;
-  const glm::vec3 startOffset = start - centre;
-  const glm::vec3 endOffset = jumpPoint - centre;
+  const RisingArc arc(first->position(), jumpPoint);
   float elapsed = 0.0f, t = 0.0f;
-  while (GameObject* o = alive(changePositionObject)) {
-    if (!timedStep(elapsed, duration, t)) co_return;
-    o->setPosition(centre + slerp(startOffset, endOffset, t));
+  while (GameObject* o = Alive(changePositionObject)) {
+    if (!TimedStep(elapsed, duration, t)) co_return;
+    o->setPosition(arc.at(t));
     co_await nextFrame();
   }
 }

@@ -16,6 +16,8 @@
 
 namespace bg {
 
+class GameObject;
+
 struct Helper {
   /// Reveals (target one) or hides (target zero) a panel child by child, last child first: after a
   /// 0.3 s wait each child's local scale goes linearly to `targetSize` in `fadeInOutDuration` seconds,
@@ -44,6 +46,21 @@ struct Helper {
   /// b's in the plane they span, the length goes linearly from |a| to |b|. With a zero vector there is
   /// no direction to turn, and the result is the straight lerp.
   static glm::vec3 slerp(glm::vec3 a, glm::vec3 b, float t);
+
+  // The pieces of the timed step, shared with the other flights of items.
+
+  /// One timed step: false once `elapsed` has reached `duration` (or the duration is 0 or less, or not a
+  /// number); otherwise adds the scaled frame time to `elapsed` and gives the step's t, exactly 1 on the
+  /// step that reaches the duration.
+  static bool TimedStep(float& elapsed, float duration, float& t);
+  /// The object behind `r`, or nullptr once it is destroyed or marked for destruction this frame.
+  static GameObject* Alive(const ObjRef& r);
+  /// The rising arc between two points: it turns around a centre 1 m below their midpoint.
+  struct RisingArc {
+    glm::vec3 centre, fromCentre, toCentre;
+    RisingArc(glm::vec3 start, glm::vec3 end);
+    glm::vec3 at(float t) const { return centre + slerp(fromCentre, toCentre, t); }
+  };
 };
 
 }  // namespace bg

@@ -14,31 +14,7 @@ BG_COMPONENT(MaterialDroppedMovement, f) { (void)f; }
 
 namespace {
 
-// Frame times are floats: sixty frames of 1/60 s can add up to a hair under one second. The routine
-// scheduler and Helper allow the same slack, so a 0.6 s flight takes 36 frames at 60 Hz, not 37.
-constexpr float kTimeSlack = 1e-6f;
-
-// One step of a timed loop: false once `elapsed` has reached `duration`; otherwise adds the frame time
-// and gives the step's progress, exactly 1 on the step that reaches the duration.
-bool timedStep(float& elapsed, float duration, float& t) {
-  if (!(elapsed + kTimeSlack < duration)) return false;
-  elapsed += Engine::current().time().deltaTime;
-  t = elapsed + kTimeSlack >= duration ? 1.0f : std::clamp(elapsed / duration, 0.0f, 1.0f);
-  return true;
-}
-
-GameObject* alive(const ObjRef& r) {
-  GameObject* o = r.get();
-  return o && !o->pendingDestroy() ? o : nullptr;
-}
-
-// The rising arc between two points: it turns around a centre one metre below their midpoint.
-struct RisingArc {
-  glm::vec3 centre, fromCentre, toCentre;
-  RisingArc(glm::vec3 start, glm::vec3 end)
-      : centre((start + end) * 0.5f - glm::vec3(0.0f, 1.0f, 0.0f)), fromCentre(start - centre), toCentre(end - centre) {}
-  glm::vec3 at(float t) const { return centre + Helper::slerp(fromCentre, toCentre, t); }
-};
+using RisingArc = Helper::RisingArc;
 
 constexpr float kMachineFlight = 0.6f;  // s
 constexpr float kTableFlight = 0.5f;    // s
@@ -69,7 +45,7 @@ void MaterialDroppedMovement::MaterialGoesOnTable(glm::vec3 targetPos) {
 }
 
 Routine MaterialDroppedMovement::MovetoPointWithRising(ObjRef changePositionObject, glm::vec3 jumpPoint, float duration) {
-  GameObject* o = alive(changePositionObject);
+  GameObject* o = Helper::Alive(changePositionObject);
   if (!o) co_return;
   Random& random = engine().random();
   const float y = static_cast<float>(random.range(-500, 500));
@@ -78,10 +54,10 @@ Routine MaterialDroppedMovement::MovetoPointWithRising(ObjRef changePositionObje
   begin(RotateObject(duration));
   const RisingArc arc(o->position(), jumpPoint);
   float elapsed = 0.0f, t = 0.0f;
-  while (timedStep(elapsed, duration, t)) {
+  while (Helper::TimedStep(elapsed, duration, t)) {
     o->setPosition(arc.at(t));
     co_await nextFrame();
-    if (!(o = alive(changePositionObject))) co_return;
+    if (!(o = Helper::Alive(changePositionObject))) co_return;
   }
   o->setPosition(jumpPoint);
   begin(MaterialGoDownAndDestroy());
@@ -89,21 +65,21 @@ Routine MaterialDroppedMovement::MovetoPointWithRising(ObjRef changePositionObje
 
 Routine MaterialDroppedMovement::MovetoPointWithRisingGoToTable(ObjRef changePositionObject, glm::vec3 jumpPoint,
                                                                 float duration) {
-  GameObject* o = alive(changePositionObject);
+  GameObject* o = Helper::Alive(changePositionObject);
   if (!o) co_return;
   const RisingArc arc(o->position(), jumpPoint);
   float elapsed = 0.0f, t = 0.0f;
-  while (timedStep(elapsed, duration, t)) {
+  while (Helper::TimedStep(elapsed, duration, t)) {
     o->setPosition(arc.at(t));
     co_await nextFrame();
-    if (!(o = alive(changePositionObject))) co_return;
+    if (!(o = Helper::Alive(changePositionObject))) co_return;
   }
   o->setPosition(jumpPoint);
 }
 
 Routine MaterialDroppedMovement::RotateObject(float duration) {
   float elapsed = 0.0f, t = 0.0f;
-  while (timedStep(elapsed, duration, t)) {
+  while (Helper::TimedStep(elapsed, duration, t)) {
     // The spin stops at 80 % of its angles: the item is already sinking out of sight by then.
     gameObject().setRotation(eulerToQuat(rotPos * (t * 0.8f)));
     co_await nextFrame();
@@ -115,7 +91,7 @@ Routine MaterialDroppedMovement::MaterialGoDownAndDestroy() {
   const glm::vec3 from = o.position();
   const glm::vec3 to = from - glm::vec3(0.0f, kSinkDepth, 0.0f);
   float elapsed = 0.0f, t = 0.0f;
-  while (timedStep(elapsed, kSinkTime, t)) {
+  while (Helper::TimedStep(elapsed, kSinkTime, t)) {
     o.setPosition(from + (to - from) * t);
     // Per frame, not per second: on a slow frame rate the item sinks all the way but shrinks less.
     o.setLocalScale(o.localScale() - glm::vec3(kShrinkPerFrame));
@@ -129,8 +105,8 @@ Routine MaterialDroppedMovement::MoneyStartGoingUp(ObjRef player) {
   // reached through references checked after each wait.
   const Ref<MaterialDroppedMovement> self(this);
   const ObjRef item = gameObject().ref();
-  GameObject* o = alive(item);
-  GameObject* target = alive(player);
+  GameObject* o = Helper::Alive(item);
+  GameObject* target = Helper::Alive(player);
   if (!o || !target) co_return;
   begin(Helper::ScaleChanger(item, glm::vec3(1.0f), glm::vec3(1.35f), 0.25f));
 
@@ -148,25 +124,25 @@ Routine MaterialDroppedMovement::MoneyStartGoingUp(ObjRef player) {
   const glm::quat r1 = eulerToQuat({rx, 180.0f, rz});
 
   float elapsed = 0.0f, t = 0.0f;
-  while (timedStep(elapsed, kRiseTime, t)) {
+  while (Helper::TimedStep(elapsed, kRiseTime, t)) {
     o->setPosition(p0 + (p1 - p0) * t);
-    if (GameObject* c = alive(tumble)) c->setRotation(glm::slerp(r0, r1, t));
+    if (GameObject* c = Helper::Alive(tumble)) c->setRotation(glm::slerp(r0, r1, t));
     co_await nextFrame();
-    if (!self || !(o = alive(item))) co_return;
+    if (!self || !(o = Helper::Alive(item))) co_return;
   }
 
   co_await seconds(kPauseTime);
-  if (!self || !(o = alive(item))) co_return;
+  if (!self || !(o = Helper::Alive(item))) co_return;
   begin(Helper::ScaleChanger(item, o->localScale(), glm::vec3(0.0f), 0.5f));
   const glm::vec3 p2 = o->position();
   elapsed = 0.0f;
-  while (timedStep(elapsed, kDiveTime, t)) {
+  while (Helper::TimedStep(elapsed, kDiveTime, t)) {
     // The player is read anew every frame, so the item catches a player who walks on.
-    if (!(target = alive(player))) co_return;
+    if (!(target = Helper::Alive(player))) co_return;
     const glm::vec3 end = target->position() + glm::vec3(0.0f, 0.75f, 0.0f);
     o->setPosition(p2 + (end - p2) * t);
     co_await nextFrame();
-    if (!self || !(o = alive(item))) co_return;
+    if (!self || !(o = Helper::Alive(item))) co_return;
   }
   // The shrink has not finished by now (0.35 s of its 0.5 s); the item goes while still visible.
   engine().destroy(o, 0.1f);
