@@ -16,12 +16,7 @@ BG_COMPONENT(GM, f) {
   f.field("woodObject", &GM::woodObject);
 }
 
-namespace {
-const bool kTeardown = [] {
-  Engine::registerTeardown([] { GM::instance = nullptr; });
-  return true;
-}();
-}  // namespace
+BG_CLEAR_ON_TEARDOWN(GM::instance);
 
 void GM::atLoad() { instance = Ref<GM>(this); }
 

@@ -9,12 +9,7 @@ Ref<GameManager> GameManager::Instance;
 
 BG_COMPONENT(GameManager, f) { (void)f; }
 
-namespace {
-const bool kTeardown = [] {
-  Engine::registerTeardown([] { GameManager::Instance = nullptr; });
-  return true;
-}();
-}  // namespace
+BG_CLEAR_ON_TEARDOWN(GameManager::Instance);
 
 void GameManager::atLoad() {
   engine().vSync = false;

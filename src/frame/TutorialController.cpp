@@ -23,12 +23,7 @@ BG_COMPONENT(TutorialController, f) {
   f.method("CloseFlowerLR", &TutorialController::CloseFlowerLR);
 }
 
-namespace {
-const bool kTeardown = [] {
-  Engine::registerTeardown([] { TutorialController::instance = nullptr; });
-  return true;
-}();
-}  // namespace
+BG_CLEAR_ON_TEARDOWN(TutorialController::instance);
 
 void TutorialController::atLoad() { instance = Ref<TutorialController>(this); }
 

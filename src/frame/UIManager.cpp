@@ -52,12 +52,9 @@ BG_COMPONENT(UIManager, f) {
   f.method("DisableOrEnableVibration", &UIManager::DisableOrEnableVibration);
 }
 
-namespace {
+BG_CLEAR_ON_TEARDOWN(UIManager::Instance);
 
-const bool kTeardown = [] {
-  Engine::registerTeardown([] { UIManager::Instance = nullptr; });
-  return true;
-}();
+namespace {
 
 void setLabel(const Ref<Text>& label, std::string s) {
   if (Text* t = label.get()) t->text = std::move(s);

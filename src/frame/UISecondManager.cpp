@@ -44,12 +44,9 @@ BG_COMPONENT(UISecondManager, f) {
   f.field("slotSpacing", &M::slotSpacing);
 }
 
-namespace {
-const bool kTeardown = [] {
-  Engine::registerTeardown([] { UISecondManager::instance = nullptr; });
-  return true;
-}();
+BG_CLEAR_ON_TEARDOWN(UISecondManager::instance);
 
+namespace {
 GameObject* slotOf(const Ref<Text>& label) {
   Text* t = label.get();
   return t ? t->gameObject().parent() : nullptr;

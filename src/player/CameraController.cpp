@@ -21,12 +21,7 @@ BG_COMPONENT(CameraController, f) {
   f.method("Traning3Kamera", &CameraController::Traning3Kamera);
 }
 
-namespace {
-const bool kTeardown = [] {
-  Engine::registerTeardown([] { CameraController::instance = nullptr; });
-  return true;
-}();
-}  // namespace
+BG_CLEAR_ON_TEARDOWN(CameraController::instance);
 
 void CameraController::atLoad() { instance = Ref<CameraController>(this); }
 

@@ -278,4 +278,14 @@ class Engine {
   int pendingScene_ = -1;
 };
 
+#define BG_TEARDOWN_CAT2(a, b) a##b
+#define BG_TEARDOWN_CAT(a, b) BG_TEARDOWN_CAT2(a, b)
+/// Resets a class-wide `Ref` (a singleton's instance) when an engine is torn down; at namespace scope
+/// in the class's source file: `BG_CLEAR_ON_TEARDOWN(GM::instance);`
+#define BG_CLEAR_ON_TEARDOWN(var)                                                             \
+  static const bool BG_TEARDOWN_CAT(bgClearOnTeardown_, __LINE__) = [] {                       \
+    ::bg::Engine::registerTeardown([] { var = nullptr; });                                     \
+    return true;                                                                               \
+  }()
+
 }  // namespace bg
