@@ -55,3 +55,47 @@ TEST(FrameAllocation, SteadyFramesAllocateNothing) {
 
 }  // namespace
 }  // namespace bg
+
+#include "platform/data/SceneLoader.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/PreferenceStore.h"
+#include "platform/services/Vibration.h"
+#include "support/TempDir.h"
+
+namespace bg {
+namespace {
+
+// The first level as shipped, with the character walking through open meadow and then standing still:
+// movement, camera, probe sweeps, animation and the HUD must all run without allocating.
+TEST(FrameAllocation, WalkingThroughTheFirstLevelAllocatesNothing) {
+  test::TempDir dir;
+  PreferenceStore prefs(dir / "save");
+  RecordingVibration vibration;
+  RecordingAnalytics analytics;
+  Engine engine;
+  engine.setPrefs(&prefs);
+  engine.setVibration(&vibration);
+  engine.setAnalytics(&analytics);
+  const std::filesystem::path levels = std::filesystem::path(BREWGROVE_SOURCE_DIR) / "levels";
+  engine.setSceneSource(std::make_unique<JsonSceneSource>(levels, levels / "build.json"));
+  engine.loadScene(0);
+  for (int i = 0; i < 90; ++i) engine.runFrame(1.0f / 60.0f);  // the menu fades, the level starts
+  engine.input().setAxes(AxisSource::Script, {-1.0f, 0.0f});
+  for (int i = 0; i < 30; ++i) engine.runFrame(1.0f / 60.0f);  // turning, walk animation set up
+  GameObject* player = engine.find("Player");
+  ASSERT_NE(player, nullptr);
+  const float startX = player->position().x;
+  gAllocations = 0;
+  gCounting = true;
+  for (int i = 0; i < 60; ++i) engine.runFrame(1.0f / 60.0f);
+  gCounting = false;
+  EXPECT_LT(player->position().x, startX - 1.0f);  // it really walked
+  gCounting = true;
+  engine.input().setAxes(AxisSource::Script, {0.0f, 0.0f});
+  for (int i = 0; i < 60; ++i) engine.runFrame(1.0f / 60.0f);
+  gCounting = false;
+  EXPECT_EQ(gAllocations.load(), 0);
+}
+
+}  // namespace
+}  // namespace bg
