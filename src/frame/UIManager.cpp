@@ -61,9 +61,10 @@ void setLabel(const Ref<Text>& label, std::string s) {
 }
 
 // The shortest text that reads back as the same float ("0", "12.5"), as players see numbers elsewhere.
+// Always in plain digits: the shortest form alone would turn round earnings into "1e+05".
 std::string floatText(float v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  char buf[64];  // room for the widest float written out in full
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
   return std::string(buf, r.ptr);
 }
 

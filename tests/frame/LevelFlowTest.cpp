@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 #include "frame/DeviceVibration.h"
 #include "frame/Events.h"
@@ -194,9 +195,11 @@ TEST_F(LevelFlow, LevelCompletedShowsEarningsAndRaisesTheSavedLevel) {
   ui().LevelCompleted();
   EXPECT_EQ(text("UIManager/LevelCompleted/Final"), "12.5");
   EXPECT_EQ(prefs->getInt("Level"), 1);
-  ui().inGameScore = 0.0f;
-  ui().LevelCompleted();
-  EXPECT_EQ(text("UIManager/LevelCompleted/Final"), "0");
+  for (auto [earned, shown] : {std::pair{0.0f, "0"}, std::pair{100000.0f, "100000"}, std::pair{2.5e6f, "2500000"}}) {
+    ui().inGameScore = earned;
+    ui().LevelCompleted();
+    EXPECT_EQ(text("UIManager/LevelCompleted/Final"), shown);
+  }
 }
 
 TEST_F(LevelFlow, LeaderboardRankDropsBySevenToTwelveWithoutLowerBound) {
