@@ -2,6 +2,7 @@
 // the start of the game.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "frame/GameManager.h"
 #include "frame/Helper.h"
 #include "frame/UIManager.h"
+#include "platform/data/SceneLoader.h"
 #include "platform/services/AudioListener.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -257,6 +259,30 @@ TEST_F(LevelFlow, FadeInHandlesChildrenLastFirstAndTakesItsTime) {
   }
   EXPECT_NEAR(total / 60.0, 0.3 + 3 * (0.2 + 0.1), 0.1);
   EXPECT_FLOAT_EQ(find("Panel/A")->localScale().x, 1.0f);
+}
+
+// The game's own frame objects: the leaderboard shown at a level's end must not stay over the next level.
+TEST_F(LevelFlow, LeaderboardLeavesWithTheLevelCompletePanel) {
+  const std::filesystem::path levels = std::filesystem::path(BREWGROVE_SOURCE_DIR) / "levels";
+  engine->setSceneSource(std::make_unique<JsonSceneSource>(levels, levels / "build.json"));
+  engine->loadScene(0);
+  frames(1);
+  // Shown on screen: no object on the way up to the root is scaled to nothing.
+  auto shown = [&](const char* path) {
+    for (GameObject* o = find(path); o; o = o->parent())
+      if (o->localScale().x == 0.0f) return false;
+    return true;
+  };
+  ui().LevelCompleted();
+  ui().LeaderBoardCount();
+  seconds(4.0);
+  EXPECT_TRUE(shown("UIManager/LevelCompleted/LeaderBoard/Board"));
+  EXPECT_TRUE(shown("UIManager/LevelCompleted/NextButton"));
+  ui().NextLevel();
+  seconds(4.0);
+  EXPECT_EQ(engine->activeSceneIndex(), 1);
+  EXPECT_FALSE(shown("UIManager/LevelCompleted/LeaderBoard/Board"));
+  EXPECT_FALSE(shown("UIManager/LevelCompleted/NextButton"));
 }
 
 TEST(SceneForProgress, CountsThroughTheBuildAndItsLoop) {
