@@ -256,6 +256,25 @@ TEST_F(EngineTest, EventsCallInOrderAndSkipRemovedHandlers) {
   EXPECT_EQ(seen, (std::vector<int>{1, 100}));
   Event<> none;
   none.raise();  // no handler: nothing happens
+
+  // Handlers that subscribe while a raise runs (many, so the list would have to grow) are called from
+  // the next raise on, and the running handler is not disturbed.
+  Event<> grow;
+  int later = 0;
+  grow.subscribe([&] {
+    for (int i = 0; i < 64; ++i) grow.subscribe([&] { ++later; });
+    seen.push_back(-1);
+  });
+  grow.raise();
+  EXPECT_EQ(later, 0);
+  EXPECT_EQ(grow.count(), 65u);
+  Event<>::Token t = 0;
+  grow.subscribe([&] { t = grow.subscribe([&] { later += 1000; }); grow.unsubscribe(t); });
+  grow.raise();
+  EXPECT_EQ(later, 64);
+  grow.raise();
+  // The first handler added 64 more in the second raise; the subscribe-and-remove one added none.
+  EXPECT_EQ(later, 64 + 128);
 }
 
 TEST_F(EngineTest, WorldTransformsFollowParents) {

@@ -128,17 +128,18 @@ TEST_F(CameraFixture, TheRigGlidesAfterTheCharacterAndComesToRestOnItWithoutPass
 
 TEST_F(CameraFixture, EachShowTakesTheViewForItsTimeAndHandsItBack) {
   struct Case {
-    void (CameraController::*start)();
+    void (*start)(CameraController&);
     const char* view;
     double seconds;
   };
+  const Case cases[] = {{[](CameraController& c) { c.Traning1Kamera(); }, "Show1", 3.0},
+                        {[](CameraController& c) { c.Traning2Kamera(); }, "Show2", 4.5},
+                        {[](CameraController& c) { c.Traning3Kamera(); }, "Show3", 3.0}};
   rig();
   frames(1);
-  for (const Case& c : {Case{&CameraController::Traning1Kamera, "Show1", 3.0},
-                        Case{&CameraController::Traning2Kamera, "Show2", 4.5},
-                        Case{&CameraController::Traning3Kamera, "Show3", 3.0}}) {
+  for (const Case& c : cases) {
     auto* v = find(std::string("CameraRig/") + c.view)->get<VirtualCamera>();
-    (controller->*c.start)();
+    c.start(*controller);
     EXPECT_EQ(v->priority, CameraController::kShowPriority) << c.view;
     frames(1);
     EXPECT_EQ(director().liveView(), v) << c.view;

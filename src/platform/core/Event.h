@@ -21,17 +21,21 @@ class Event {
   /// Adds `handler`; the returned token removes it again.
   Token subscribe(Handler handler) {
     Token t = ++lastToken_;
-    entries_.push_back({t, std::move(handler)});
+    // While a raise runs, a handler is executing out of `entries_`: growing it then would move the very
+    // function that is running. New subscriptions wait in `pending_` until the raise is over.
+    (depth_ > 0 ? pending_ : entries_).push_back({t, std::move(handler)});
     return t;
   }
 
   /// Removes the subscription; unknown or zero tokens are ignored.
   void unsubscribe(Token token) {
     if (token == 0) return;
-    for (auto& e : entries_) {
-      if (e.token == token) {
-        e.token = 0;
-        dirty_ = true;
+    for (auto* list : {&entries_, &pending_}) {
+      for (auto& e : *list) {
+        if (e.token == token) {
+          e.token = 0;
+          dirty_ = true;
+        }
       }
     }
     if (depth_ == 0) compact();
@@ -50,11 +54,13 @@ class Event {
   std::size_t count() const {
     std::size_t c = 0;
     for (auto& e : entries_) c += e.token != 0;
+    for (auto& e : pending_) c += e.token != 0;
     return c;
   }
   bool empty() const { return count() == 0; }
   void clear() {
     for (auto& e : entries_) e.token = 0;
+    for (auto& e : pending_) e.token = 0;
     dirty_ = true;
     if (depth_ == 0) compact();
   }
@@ -65,11 +71,16 @@ class Event {
     Handler handler;
   };
   void compact() {
+    if (!pending_.empty()) {
+      for (auto& e : pending_) entries_.push_back(std::move(e));
+      pending_.clear();
+    }
     if (!dirty_) return;
     std::erase_if(entries_, [](const Entry& e) { return e.token == 0; });
     dirty_ = false;
   }
   std::vector<Entry> entries_;
+  std::vector<Entry> pending_;
   Token lastToken_ = 0;
   int depth_ = 0;
   bool dirty_ = false;
