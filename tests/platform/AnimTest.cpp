@@ -79,20 +79,8 @@ AnimatorController::Transition atEnd(std::string from, std::string to) {
 class AnimTest : public test::GameFixture {
  protected:
   AnimTest() { gHookLog.clear(); }
-  void scene(const std::string& objects) {
-    writeLevelFile("build.json", R"({"scenes": ["scenes/S.json"]})");
-    writeLevelFile("scenes/S.json", R"({"name": "S", "objects": )" + objects + "}");
-  }
-  /// Loads the build and returns the refusal message, or "" when the scene loaded.
-  std::string load() {
-    try {
-      useBuild(0);
-      frames(1);
-      return "";
-    } catch (const LoadError& e) {
-      return e.what();
-    }
-  }
+  void scene(const std::string& objects) { writeOneScene(objects); }
+  std::string load() { return loadRefusal(); }
 };
 
 // ---------------------------------------------------------------------------------------------------

@@ -43,20 +43,8 @@ BG_COMPONENT(Probe, f) {
 
 class Loader : public test::GameFixture {
  protected:
-  void scene(const std::string& objects) {
-    writeLevelFile("build.json", R"({"scenes": ["scenes/S.json"]})");
-    writeLevelFile("scenes/S.json", R"({"name": "S", "objects": )" + objects + "}");
-  }
-  // Loads the build and returns the refusal message, or "" when the scene loaded.
-  std::string refusal() {
-    try {
-      useBuild(0);
-      frames(1);
-      return "";
-    } catch (const LoadError& e) {
-      return e.what();
-    }
-  }
+  void scene(const std::string& objects) { writeOneScene(objects); }
+  std::string refusal() { return loadRefusal(); }
 };
 
 TEST_F(Loader, BuildsObjectsFieldsReferencesAndCallbacks) {

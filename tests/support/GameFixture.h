@@ -50,6 +50,22 @@ class GameFixture : public ::testing::Test {
     engine->loadScene(index);
   }
 
+  /// A build of one scene, "S", holding `objects` (the text of a JSON array of objects).
+  void writeOneScene(const std::string& objects) {
+    writeLevelFile("build.json", R"({"scenes": ["scenes/S.json"]})");
+    writeLevelFile("scenes/S.json", R"({"name": "S", "objects": )" + objects + "}");
+  }
+  /// Loads the build and plays a frame: the refusal's message, or "" when the scene loaded.
+  std::string loadRefusal() {
+    try {
+      useBuild(0);
+      frames(1);
+      return "";
+    } catch (const LoadError& e) {
+      return e.what();
+    }
+  }
+
   GameObject* find(const std::string& path) { return engine->find(path); }
 
   TempDir dir;
