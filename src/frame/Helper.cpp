@@ -110,40 +110,44 @@ Routine Helper::MovetoPoint(ObjRef changePositionObject, glm::vec3 stopPos, floa
   }
 }
 
-Routine Helper::MovetoMovingObject(ObjRef changePositionObject, ObjRef stopPos, float duration) {
-  GameObject* first = Alive(changePositionObject);
-  if (!first) co_return;
-  const glm::vec3 start = first->position();
+namespace {
+
+// The flight towards a target that may move: `at(start, end, t)` places the object for the target's
+// position of this step. Ends untouched as soon as the object or the target is gone.
+template <class At>
+Routine followTarget(ObjRef object, ObjRef target, float duration, glm::vec3 start, At at) {
   float elapsed = 0.0f, t = 0.0f;
   for (;;) {
-    GameObject* o = Alive(changePositionObject);
-    GameObject* target = Alive(stopPos);
-    if (!o || !target) co_return;
-    if (!TimedStep(elapsed, duration, t)) co_return;
-    const glm::vec3 end = target->position();
-    o->setPosition(start + (end - start) * t);
+    GameObject* o = Helper::Alive(object);
+    GameObject* goal = Helper::Alive(target);
+    if (!o || !goal) co_return;
+    if (!Helper::TimedStep(elapsed, duration, t)) co_return;
+    o->setPosition(at(start, goal->position(), t));
     co_await nextFrame();
   }
+}
+
+}  // namespace
+
+Routine Helper::MovetoMovingObject(ObjRef changePositionObject, ObjRef stopPos, float duration) {
+  GameObject* first = Alive(changePositionObject);
+  if (!first || !Alive(stopPos)) return Routine();
+  return followTarget(changePositionObject, stopPos, duration, first->position(),
+                      [](glm::vec3 start, glm::vec3 end, float t) { return start + (end - start) * t; });
 }
 
 Routine Helper::MovetoMovingObjectWithRising(ObjRef changePositionObject, ObjRef stopPos, float duration) {
   GameObject* first = Alive(changePositionObject);
   GameObject* firstTarget = Alive(stopPos);
-  if (!first || !firstTarget) co_return;
+  if (!first || !firstTarget) return Routine();
   const glm::vec3 start = first->position();
   // The start offset belongs to the first arc; only the end side follows the target from then on.
   const glm::vec3 startOffset = start - ((start + firstTarget->position()) * 0.5f - kArcDrop);
-  float elapsed = 0.0f, t = 0.0f;
-  for (;;) {
-    GameObject* o = Alive(changePositionObject);
-    GameObject* target = Alive(stopPos);
-    if (!o || !target) co_return;
-    if (!TimedStep(elapsed, duration, t)) co_return;
-    const glm::vec3 end = target->position();
-    const glm::vec3 centre = (start + end) * 0.5f - kArcDrop;
-    o->setPosition(centre + slerp(startOffset, end - centre, t));
-    co_await nextFrame();
-  }
+  return followTarget(changePositionObject, stopPos, duration, start,
+                      [startOffset](glm::vec3 from, glm::vec3 end, float t) {
+                        const glm::vec3 centre = (from + end) * 0.5f - kArcDrop;
+                        return centre + slerp(startOffset, end - centre, t);
+                      });
 }
 
 Routine Helper::MovetoPointWithRising(ObjRef changePositionObject, glm::vec3 jumpPoint, float duration) {

@@ -26,7 +26,6 @@ constexpr float kLieTime = 1.5f;          // s from the first frame until the fl
 constexpr float kFlightTime = 0.3f;       // s
 constexpr float kUncountableTime = 0.25f; // s of flight before the piece may count
 constexpr float kFallSpeed = -10.0f;      // m/s once the pop has landed
-constexpr float kTimeSlack = 1e-6f;       // as the routine scheduler allows
 }  // namespace
 
 void MaterialCollectedController::atFirstFrame() { begin(PopAndFly()); }
@@ -72,10 +71,8 @@ Routine MaterialCollectedController::PopAndFly() {
 }
 
 Routine MaterialCollectedController::RotateObject(float duration) {
-  float elapsed = 0.0f;
-  while (elapsed + kTimeSlack < duration) {
-    elapsed += engine().time().deltaTime;
-    const float t = elapsed + kTimeSlack >= duration ? 1.0f : std::clamp(elapsed / duration, 0.0f, 1.0f);
+  float elapsed = 0.0f, t = 0.0f;
+  while (Helper::TimedStep(elapsed, duration, t)) {
     gameObject().setRotation(eulerToQuat(rotPos * t));
     co_await nextFrame();
   }
