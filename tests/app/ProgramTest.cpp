@@ -2,7 +2,6 @@
 // leave, repeatability, and the refusal of bad input without touching the save.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -13,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace bg {
@@ -21,23 +21,9 @@ namespace {
 using nlohmann::json;
 using test::TempDir;
 
-struct RunResult {
-  int status = -1;
-  std::string output;  // stdout and stderr
-};
+using RunResult = test::ProgramRun;
 
-RunResult run(const std::string& args, const std::string& env = "") {
-  const std::string cmd = env + std::string(BREWGROVE_BINARY) + " " + args + " 2>&1";
-  RunResult r;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  const int st = ::pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+RunResult run(const std::string& args, const std::string& env = "") { return test::runProgram(args, env); }
 
 std::string slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

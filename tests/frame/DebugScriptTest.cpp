@@ -3,7 +3,6 @@
 // (the saved "Level" and the caption left alone until the level is completed).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace bg {
@@ -21,22 +21,8 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-  int status = -1;
-  std::string output;
-};
-
-ProgramRun runProgram(const std::string& args) {
-  ProgramRun r;
-  FILE* p = ::popen((std::string(BREWGROVE_BINARY) + " " + args + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  const int st = ::pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+using test::ProgramRun;
+using test::runProgram;
 
 json readJson(const fs::path& p) {
   std::ifstream in(p);

@@ -2,7 +2,6 @@
 // of resource and waiting gives its yield, and once it has grown back it gives it again.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -11,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace bg {
@@ -19,14 +19,9 @@ namespace {
 using nlohmann::json;
 
 int runProgram(const std::string& args, std::string& output) {
-  const std::string cmd = std::string(BREWGROVE_BINARY) + " " + args + " 2>&1";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-  const int st = ::pclose(p);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  test::ProgramRun r = test::runProgram(args);
+  output += r.output;
+  return r.status;
 }
 
 json readJson(const std::filesystem::path& p) {

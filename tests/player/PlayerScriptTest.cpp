@@ -4,7 +4,6 @@
 // settles on the character and hands back after a show.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace bg {
@@ -30,16 +30,9 @@ class PlayerScript : public ::testing::Test {
   void play(const std::string& script, int level = kMushroomHollow) {
     const auto file = dir / "play.txt";
     std::ofstream(file) << script;
-    const std::string cmd = std::string(BREWGROVE_BINARY) + " --headless --level " + std::to_string(level) +
-                            " --save-dir " + (dir / "save").string() + " --script " + file.string() + " 2>&1";
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int st = ::pclose(p);
-    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << out;
+    const test::ProgramRun r = test::runProgram("--headless --level " + std::to_string(level) + " --save-dir " +
+                                                (dir / "save").string() + " --script " + file.string());
+    ASSERT_EQ(r.status, 0) << r.output;
   }
   std::string dumpPath(const std::string& name) const { return (dir / (name + ".json")).string(); }
   json dump(const std::string& name) const {
