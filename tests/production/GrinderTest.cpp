@@ -59,6 +59,47 @@ class Grinder : public test::GatheringWorld {
   std::uint64_t loadFrame = 0;
 };
 
+TEST_F(Grinder, EveryGrinderTemplateFindsItsPartsAndYieldsItsOwnIngredient) {
+  struct Case {
+    const char* name;
+    MaterialType takes;
+    SingleMaterialType yields;
+    bool switchedOn;  // the bone grinder waits for the rope
+  };
+  const Case cases[] = {{"FlowerGrinder", MaterialType::flower, SingleMaterialType::singleFlower, true},
+                        {"MushroomGrinder", MaterialType::mushroom, SingleMaterialType::singleMushroom, true},
+                        {"HoneyGrinder", MaterialType::frog, SingleMaterialType::singleHoney, true},
+                        {"WingGrinder", MaterialType::butterfly, SingleMaterialType::singleWing, true},
+                        {"BoneGrinder", MaterialType::bone, SingleMaterialType::singleBone, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    startOver();
+    load(std::string(R"([{"template": "templates/production/)") + c.name + R"(.json"}])");
+    MaterialDropperFirstSection& g = grinder(c.name);
+    EXPECT_EQ(g.materialType, c.takes);
+    ASSERT_TRUE(g.instantiatedSingleMaterials);
+    EXPECT_EQ(pile(g).singleMaterialType, c.yields);
+    EXPECT_EQ(pile(g).deneme.get(), &g);
+    EXPECT_TRUE(g.anim && g.materiCountText && g.sphireTransform && g.targetPosOfGristeds);
+    EXPECT_EQ(g.rotationAnimations.size(), 2u);
+    EXPECT_FALSE(bladesTurning(g));
+    EXPECT_FALSE(g.particleEffect->activeSelf());
+    EXPECT_EQ(g.gameObject().get<BoxCollider>()->enabled(), c.switchedOn);
+    g.gameObject().get<BoxCollider>()->setEnabled(true);
+    inventory->AddMaterial(3, c.takes);
+    walkTo(kAtIntake);
+    seconds(5.0);
+    EXPECT_EQ(inventory->CheckMaterial(c.takes), 0);
+    EXPECT_EQ(pile(g).singleCreatedMaterialCount, 3);
+    // No piece on its way to the pile passes through the intake volume: its leaving would stop the
+    // blades under the player's nose (butterfly pieces stop them on purpose).
+    if (c.takes != MaterialType::butterfly) EXPECT_TRUE(bladesTurning(g));
+    walkTo(kOnPile);
+    seconds(1.0);
+    EXPECT_EQ(inventory->CheckSingleMaterial(c.yields), 3);
+  }
+}
+
 TEST_F(Grinder, TakesOneUnitPerFifthOfASecondWhileThePlayerStaysAndSpinsUntilASecondAfterLeaving) {
   load(R"([{"template": "templates/production/FlowerGrinder.json"}])");
   MaterialDropperFirstSection& g = grinder("FlowerGrinder");
