@@ -3,8 +3,6 @@
 // purchase.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,36 +20,6 @@
 namespace bg {
 namespace {
 
-struct SpotSpec {
-  std::string name;
-  int price;
-  std::string saveName;
-  std::string next;  // the next spot's name, or empty
-  bool waiting;      // opened by the spot before it
-  float x;
-};
-
-// A spot as a level places it: its trigger and component in the scene, its bars and price label from
-// the trade templates as children 0 and 1, and its content beside it, with a station inside.
-std::string spotJson(const SpotSpec& s) {
-  const std::string path = "Areas/" + s.name;
-  const std::string hidden = s.waiting ? R"(, "active": false)" : "";
-  const std::string pos = "[" + std::to_string(s.x) + ", 0, 0]";
-  return R"({"name": ")" + s.name + R"(", "position": )" + pos + R"(,
-     "components": [
-       {"type": "BoxCollider", "trigger": true, "center": [0, 1, 0], "size": [2.8, 2, 2.8], "enabled": )" +
-         (s.waiting ? "false" : "true") + R"(},
-       {"type": "BuyAuctionAreae", "MoneyForBuy": )" + std::to_string(s.price) + R"(, "saveName": ")" + s.saveName +
-         R"(", "placeActivate": ")" + path + R"(Content", "moneyTxt": ")" + path + R"(/Price/Label",
-        "slider": ")" + path + R"(/Bars/Paid", "waitBeforeBuySlider": ")" + path + R"(/Bars/Hold")" +
-         (s.next.empty() ? std::string() : R"(, "nextObjectToBuy": "Areas/)" + s.next + R"(")") + R"(,
-        "tut_event": [{"target": "Tutorial", "method": "TutorialController.CloseFlowerLR"}]}],
-     "children": [{"template": "templates/trade/SpotBars.json")" + hidden + R"(},
-                  {"template": "templates/trade/SpotPrice.json")" + hidden + R"(}]},
-    {"template": "templates/trade/AreaContent.json", "name": ")" + s.name + R"(Content", "position": )" + pos + R"(,
-     "children": [{"name": "Station", "components": [{"type": "MeshRenderer", "primitive": "box"}]}]})";
-}
-
 class PurchasableArea : public test::TradeWorld {
  protected:
   /// A chain of spots under "Areas"; only the first is open at the start.
@@ -59,7 +27,7 @@ class PurchasableArea : public test::TradeWorld {
     std::string objects;
     for (std::size_t i = 0; i < spots.size(); ++i) {
       const std::string next = i + 1 < spots.size() ? "S" + std::to_string(i + 1) : "";
-      objects += (i ? ", " : "") + spotJson({"S" + std::to_string(i), spots[i].first, spots[i].second, next, i > 0,
+      objects += (i ? ", " : "") + test::spotJson({"S" + std::to_string(i), spots[i].first, spots[i].second, next, i > 0,
                                              12.0f * static_cast<float>(i)});
     }
     writeScene(R"({"name": "Areas", "children": [)" + objects + "]}");
@@ -349,15 +317,8 @@ TEST_F(PurchasableArea, TheSpecialAreaStartsTheSpecialOrderOnce) {
 }
 
 TEST_F(PurchasableArea, FirstSectionSpotShowsTheGuidesOfBoughtTableAndGrinder) {
-  writeScene(R"({"name": "Areas", "children": [)" + spotJson({"S0", 30, "firstsection", "", false, 0}) + "]}");
-  std::string text;
-  {
-    std::ifstream in(dir / "levels/scenes/S.json");
-    text.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  const std::string from = R"("saveName": "firstsection")";
-  text.replace(text.find(from), from.size(), from + R"(, "isFirstSection": true)");
-  writeLevelFile("scenes/S.json", text);
+  writeScene(R"({"name": "Areas", "children": [)" +
+             test::spotJson({"S0", 30, "firstsection", "", false, 0, R"(, "isFirstSection": true)"}) + "]}");
   prefs->setInt("ogutucu1", 1);
   load(0);
   frames(1);

@@ -12,6 +12,38 @@
 
 namespace bg::test {
 
+struct SpotSpec {
+  std::string name;
+  int price;
+  std::string saveName;
+  std::string next;  // the next spot's name, or empty
+  bool waiting;      // opened by the spot before it
+  float x;
+  std::string extraFields = "";  // more fields of the spot's component, each as `, "name": value`
+};
+
+// A spot as a level places it: its trigger and component in the scene, its bars and price label from
+// the trade templates as children 0 and 1, and its content beside it, with a station inside.
+inline std::string spotJson(const SpotSpec& s) {
+  const std::string path = "Areas/" + s.name;
+  const std::string hidden = s.waiting ? R"(, "active": false)" : "";
+  const std::string pos = "[" + std::to_string(s.x) + ", 0, 0]";
+  return R"({"name": ")" + s.name + R"(", "position": )" + pos + R"(,
+     "components": [
+       {"type": "BoxCollider", "trigger": true, "center": [0, 1, 0], "size": [2.8, 2, 2.8], "enabled": )" +
+         (s.waiting ? "false" : "true") + R"(},
+       {"type": "BuyAuctionAreae", "MoneyForBuy": )" + std::to_string(s.price) + R"(, "saveName": ")" + s.saveName +
+         R"(", "placeActivate": ")" + path + R"(Content", "moneyTxt": ")" + path + R"(/Price/Label",
+        "slider": ")" + path + R"(/Bars/Paid", "waitBeforeBuySlider": ")" + path + R"(/Bars/Hold")" +
+         (s.next.empty() ? std::string() : R"(, "nextObjectToBuy": "Areas/)" + s.next + R"(")") + R"(,
+        "tut_event": [{"target": "Tutorial", "method": "TutorialController.CloseFlowerLR"}])" +
+         s.extraFields + R"(}],
+     "children": [{"template": "templates/trade/SpotBars.json")" + hidden + R"(},
+                  {"template": "templates/trade/SpotPrice.json")" + hidden + R"(}]},
+    {"template": "templates/trade/AreaContent.json", "name": ")" + s.name + R"(Content", "position": )" + pos + R"(,
+     "children": [{"name": "Station", "components": [{"type": "MeshRenderer", "primitive": "box"}]}]})";
+}
+
 class TradeWorld : public GameFixture {
  protected:
   static constexpr glm::vec3 kAway{0.0f, 0.0f, -30.0f};
