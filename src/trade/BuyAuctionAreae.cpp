@@ -69,14 +69,15 @@ void BuyAuctionAreae::atFirstFrame() {
   moneyDecreaseAmount = std::max(moneyDecreaseAmount, 1);
   MoneyForBuy = std::max(MoneyForBuy, 0);
   value = MoneyForBuy;
+  remainderKey_ = saveName + "mfb";
   if (Slider* s = slider.get()) s->setMaxValue(static_cast<float>(value));
   showPrice();
   CheckIfAlreadyBuy();
   PreferenceStore& prefs = *engine().prefs();
-  if (prefs.hasKey(remainderKey())) {
+  if (prefs.hasKey(remainderKey_)) {
     // Only this spot writes the key, always within 0..price; a price lowered since cannot make the
     // player pay more than it.
-    MoneyForBuy = std::clamp(prefs.getInt(remainderKey()), 0, value);
+    MoneyForBuy = std::clamp(prefs.getInt(remainderKey_), 0, value);
     showPrice();
   }
   showPaid();
@@ -163,7 +164,7 @@ void BuyAuctionAreae::PayStep(int amount) {
   // The money and the remainder belong together: written one right after the other, the remainder
   // being what is left after this step, so that a restart never takes this step again.
   UIManager::Instance->ScoreAdd(-amount);
-  engine().prefs()->setInt(remainderKey(), MoneyForBuy);
+  engine().prefs()->setInt(remainderKey_, MoneyForBuy);
 }
 
 void BuyAuctionAreae::CompletePurchase() {

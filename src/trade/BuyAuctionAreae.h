@@ -18,6 +18,12 @@
 // trigger volume the player steps into. `placeActivate` is the area's content, kept apart from the spot
 // (the spot switches itself off once bought); its first child holds the pieces that pop in.
 //
+// The trade templates give the look: templates/trade/SpotBars.json (child 0: the pad, payment bar
+// "Paid" and hold bar "Hold" on a flat world canvas), SpotPrice.json (child 1: the price label "Label")
+// and AreaContent.json (the content, switched off, whose "Pieces" wait at scale 0 to bounce in; the
+// area's station goes in as a further child). The spot object itself, with its box collider and this
+// component, belongs to the scene, since every spot has its own price, save name and chain.
+//
 // Keys: `saveName` (int 1 once bought) and `saveName` + "mfb" (int, the price still to pay).
 #pragma once
 
@@ -98,9 +104,9 @@ class BuyAuctionAreae : public Component {
   void ReportPurchase();
   void showPrice();
   void showPaid();
-  std::string remainderKey() const { return saveName + "mfb"; }
 
   bool bought_ = false;
+  std::string remainderKey_;  // saveName + "mfb", made once: the payment writes it every frame
 };
 
 }  // namespace bg

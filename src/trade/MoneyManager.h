@@ -14,6 +14,9 @@
 // overlapping pick-up (the player stepped out and back in before the first finished) passes over the
 // pieces the other has already sent, without spending a frame on them.
 //
+// templates/trade/MoneyPoint.json is a point with its tray, cursor and trigger; MoneyPiece.json the
+// piece it drops.
+//
 // Nothing of the pile is saved: money lying on the ground is lost with the scene; only what ScoreAdd
 // counted stays.
 #pragma once
