@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Random.h"
 
 namespace bg {
 
@@ -160,6 +161,62 @@ Routine Helper::MovetoPointWithRising(ObjRef changePositionObject, glm::vec3 jum
     o->setPosition(arc.at(t));
     co_await nextFrame();
   }
+}
+
+namespace {
+constexpr float kPieceRiseTime = 0.25f;   // s
+constexpr float kPiecePauseTime = 0.15f;  // s
+constexpr float kPieceDiveTime = 0.25f;   // s
+}  // namespace
+
+Routine Helper::RiseAndDiveIntoPlayer(Component& piece, ObjRef player) {
+  // The routine may be begun on another component than the piece's (a pile flying its pieces), so the
+  // piece and its component can go between steps: both are reached through references checked after
+  // each wait, never through `piece` itself after the first step.
+  const Ref<Component> self(&piece);
+  const ObjRef item = piece.gameObject().ref();
+  GameObject* o = Alive(item);
+  GameObject* target = Alive(player);
+  if (!o || !target) co_return;
+  Engine& engine = piece.engine();
+  piece.begin(ScaleChanger(item, glm::vec3(1.0f), glm::vec3(1.35f), 0.25f));
+
+  const ObjRef tumble = o->childCount() > 0 ? o->child(0)->ref() : ObjRef();
+  const glm::vec3 p0 = o->position();
+  const glm::quat r0 = tumble ? tumble->rotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  Random& random = engine.random();
+  glm::vec3 lift;
+  lift.x = random.range(-0.25f, 0.25f);
+  lift.y = random.range(2.75f, 4.0f);
+  lift.z = random.range(-0.25f, 0.25f);
+  const glm::vec3 p1 = target->position() + lift;
+  const float rx = static_cast<float>(random.range(100, 230));
+  const float rz = static_cast<float>(random.range(120, 260));
+  const glm::quat r1 = eulerToQuat({rx, 180.0f, rz});
+
+  float elapsed = 0.0f, t = 0.0f;
+  while (TimedStep(elapsed, kPieceRiseTime, t)) {
+    o->setPosition(p0 + (p1 - p0) * t);
+    if (GameObject* c = Alive(tumble)) c->setRotation(glm::slerp(r0, r1, t));
+    co_await nextFrame();
+    if (!self || !(o = Alive(item))) co_return;
+  }
+
+  co_await seconds(kPiecePauseTime);
+  if (!self || !(o = Alive(item))) co_return;
+  self->begin(ScaleChanger(item, o->localScale(), glm::vec3(0.0f), 0.5f));
+  const glm::vec3 p2 = o->position();
+  elapsed = 0.0f;
+  while (TimedStep(elapsed, kPieceDiveTime, t)) {
+    // The player is read anew every frame, so the piece catches a player who walks on.
+    if (!(target = Alive(player))) co_return;
+    const glm::vec3 end = target->position() + glm::vec3(0.0f, 0.75f, 0.0f);
+    o->setPosition(p2 + (end - p2) * t);
+    co_await nextFrame();
+    if (!self || !(o = Alive(item))) co_return;
+  }
+  // The shrink has not finished by now (0.35 s of its 0.5 s); the piece goes while still visible.
+  engine.destroy(o, 0.1f);
 }
 
 }  // namespace bg

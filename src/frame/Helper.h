@@ -16,6 +16,7 @@
 
 namespace bg {
 
+class Component;
 class GameObject;
 
 struct Helper {
@@ -41,6 +42,13 @@ struct Helper {
   /// An arc that rises between the start and `jumpPoint`: around a centre 1 m below their midpoint, so
   /// two points D apart at one height are crossed with a peak of sqrt((D/2)^2 + 1) - 1 at mid-motion.
   static Routine MovetoPointWithRising(ObjRef changePositionObject, glm::vec3 jumpPoint, float duration);
+
+  /// A piece leaving a pile for the player (about 0.75 s): it grows to 1.35 and rises to a point 2.75
+  /// to 4 m over where the player stood, its first child tumbling on the way; after 0.15 s it dives
+  /// into the player (read anew every frame, so a running player is caught) while shrinking, and goes
+  /// 0.1 s after arriving. `piece` is a component on the flying object: the growth and the shrink are
+  /// begun on it. Ends early, leaving the piece be, when the piece, that component or the player goes.
+  static Routine RiseAndDiveIntoPlayer(Component& piece, ObjRef player);
 
   /// Spherical interpolation of two vectors: the direction turns at a constant angular rate from a's to
   /// b's in the plane they span, the length goes linearly from |a| to |b|. With a zero vector there is

@@ -1,6 +1,8 @@
 #include "frame/UIManager.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 #include "frame/Events.h"
 #include "frame/Helper.h"
@@ -137,7 +139,10 @@ void UIManager::atFirstFrame() {
 }
 
 void UIManager::ScoreAdd(int a) {
-  score += a < 0 ? a : 5 * a;
+  // Worked out in 64 bits and pinned to the int range: a huge gain or spending stops at the end of the
+  // range instead of wrapping round to the other sign.
+  const std::int64_t change = a < 0 ? std::int64_t{a} : std::int64_t{5} * a;
+  score = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{score} + change, INT32_MIN, INT32_MAX));
   engine().prefs()->setInt("Score", score);
   setLabel(hudScore, std::to_string(score));
 }

@@ -54,7 +54,8 @@ class UIManager : public Component {
   void atFirstFrame() override;
   void whenDisabled() override;
 
-  /// Adds money: gains are multiplied by 5, spending (negative) is taken unchanged. Saves "Score".
+  /// Adds money: gains are multiplied by 5, spending (negative) is taken unchanged; the result stops at
+  /// the ends of the int range. Saves "Score".
   void ScoreAdd(int a);
   void NextLevel();
   void LevelCompleted();

@@ -21,9 +21,6 @@ constexpr float kTableFlight = 0.5f;    // s
 constexpr float kSinkTime = 0.1f;       // s
 constexpr float kSinkDepth = 0.5f;      // m
 constexpr float kShrinkPerFrame = 0.005f;
-constexpr float kRiseTime = 0.25f;      // s
-constexpr float kPauseTime = 0.15f;     // s
-constexpr float kDiveTime = 0.25f;      // s
 
 }  // namespace
 
@@ -101,51 +98,7 @@ Routine MaterialDroppedMovement::MaterialGoDownAndDestroy() {
 }
 
 Routine MaterialDroppedMovement::MoneyStartGoingUp(ObjRef player) {
-  // Begun on the caller's component, so this item may be destroyed between steps: everything is
-  // reached through references checked after each wait.
-  const Ref<MaterialDroppedMovement> self(this);
-  const ObjRef item = gameObject().ref();
-  GameObject* o = Helper::Alive(item);
-  GameObject* target = Helper::Alive(player);
-  if (!o || !target) co_return;
-  begin(Helper::ScaleChanger(item, glm::vec3(1.0f), glm::vec3(1.35f), 0.25f));
-
-  const ObjRef tumble = o->childCount() > 0 ? o->child(0)->ref() : ObjRef();
-  const glm::vec3 p0 = o->position();
-  const glm::quat r0 = tumble ? tumble->rotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-  Random& random = engine().random();
-  glm::vec3 lift;
-  lift.x = random.range(-0.25f, 0.25f);
-  lift.y = random.range(2.75f, 4.0f);
-  lift.z = random.range(-0.25f, 0.25f);
-  const glm::vec3 p1 = target->position() + lift;
-  const float rx = static_cast<float>(random.range(100, 230));
-  const float rz = static_cast<float>(random.range(120, 260));
-  const glm::quat r1 = eulerToQuat({rx, 180.0f, rz});
-
-  float elapsed = 0.0f, t = 0.0f;
-  while (Helper::TimedStep(elapsed, kRiseTime, t)) {
-    o->setPosition(p0 + (p1 - p0) * t);
-    if (GameObject* c = Helper::Alive(tumble)) c->setRotation(glm::slerp(r0, r1, t));
-    co_await nextFrame();
-    if (!self || !(o = Helper::Alive(item))) co_return;
-  }
-
-  co_await seconds(kPauseTime);
-  if (!self || !(o = Helper::Alive(item))) co_return;
-  begin(Helper::ScaleChanger(item, o->localScale(), glm::vec3(0.0f), 0.5f));
-  const glm::vec3 p2 = o->position();
-  elapsed = 0.0f;
-  while (Helper::TimedStep(elapsed, kDiveTime, t)) {
-    // The player is read anew every frame, so the item catches a player who walks on.
-    if (!(target = Helper::Alive(player))) co_return;
-    const glm::vec3 end = target->position() + glm::vec3(0.0f, 0.75f, 0.0f);
-    o->setPosition(p2 + (end - p2) * t);
-    co_await nextFrame();
-    if (!self || !(o = Helper::Alive(item))) co_return;
-  }
-  // The shrink has not finished by now (0.35 s of its 0.5 s); the item goes while still visible.
-  engine().destroy(o, 0.1f);
+  return Helper::RiseAndDiveIntoPlayer(*this, player);
 }
 
 }  // namespace bg

@@ -1,0 +1,142 @@
+#include "trade/MoneyManager.h"
+
+#include <algorithm>
+
+#include "frame/DeviceVibration.h"
+#include "frame/Helper.h"
+#include "frame/TagManager.h"
+#include "frame/TutorialController.h"
+#include "frame/UIManager.h"
+#include "platform/core/Engine.h"
+#include "platform/data/ComponentRegistry.h"
+#include "platform/physics/Collider.h"
+#include "platform/services/PreferenceStore.h"
+#include "trade/MoneyMovement.h"
+
+namespace bg {
+
+BG_COMPONENT(MoneyManager, f) {
+  f.field("spawnPosition", &MoneyManager::spawnPosition);
+  f.field("moneyTemplate", &MoneyManager::moneyTemplate);
+  f.method("MoneyCreaterRacing", &MoneyManager::MoneyCreaterRacing);
+}
+
+namespace {
+constexpr float kPieceGap = 0.05f;    // s between two pieces of a drop
+constexpr float kGrowTime = 0.1f;     // s
+constexpr float kLineStep = 0.8f;     // m along local z
+constexpr float kColumnStep = 0.5f;   // m along local x
+constexpr float kLayerStep = 0.1f;    // m along local y
+constexpr int kLastLine = 2;          // 3 rows
+constexpr int kLastColumn = 3;        // 4 columns
+constexpr int kPickUpVibration = 10;  // ms
+constexpr int kPurchaseHintMoney = 50;
+constexpr const char* kMoneyEarnedKey = "moneyearnedtutorial";
+constexpr const char* kPurchaseHintKey = "tutorial_satin_alim_20";
+
+void showGuide(ObjRef TutorialController::*guide, bool on) {
+  if (TutorialController* tut = TutorialController::instance.get())
+    if (GameObject* o = (tut->*guide).get()) o->setActive(on);
+}
+}  // namespace
+
+void MoneyManager::atLoad() {
+  if (GameObject* cursor = spawnPosition.get()) origPoisitonOfSpawnPoint = cursor->position();
+}
+
+void MoneyManager::MoneyCreaterRacing(int moneyCount) { begin(MoneyEarned(spawnPosition, moneyCount)); }
+
+Routine MoneyManager::MoneyEarned(ObjRef spawnPoint, int moneyAmount) {
+  const Template* piece = moneyTemplate.get();
+  for (int i = 0; piece && i < moneyAmount; ++i) {
+    GameObject* at = spawnPoint.get();
+    if (!at) break;
+    GameObject* money = engine().instantiate(*piece, at->position(), eulerToQuat({0.0f, 90.0f, 0.0f}));
+    money->setLocalScale(glm::vec3(0.0f));
+    begin(Helper::ScaleChanger(money->ref(), glm::vec3(0.0f), glm::vec3(1.0f), kGrowTime));
+    moneyList.push_back(money->ref());
+    DropPointHandle();
+    money->setParent(&gameObject(), true);
+    co_await seconds(kPieceGap);
+  }
+  MoneyEarnedTut();
+}
+
+void MoneyManager::DropPointHandle() {
+  GameObject* cursor = spawnPosition.get();
+  if (!cursor) return;
+  glm::vec3 p = cursor->localPosition();
+  if (line < kLastLine) {
+    ++line;
+    p.z += kLineStep;
+  } else if (column < kLastColumn) {
+    ++column;
+    p.x += kColumnStep;
+    p.z -= static_cast<float>(line) * kLineStep;
+    line = 0;
+  } else {
+    p.x -= static_cast<float>(column) * kColumnStep;
+    p.y += kLayerStep;
+    p.z -= static_cast<float>(line) * kLineStep;
+    line = 0;
+    column = 0;
+  }
+  cursor->setLocalPosition(p);
+}
+
+void MoneyManager::MoneyEarnedTut() {
+  PreferenceStore& prefs = *engine().prefs();
+  if (prefs.hasKey(kMoneyEarnedKey)) return;
+  showGuide(&TutorialController::toplamaAlanLR, true);
+  prefs.setFloat(kMoneyEarnedKey, 1111.0f);
+}
+
+void MoneyManager::triggerEntry(Collider& other) {
+  if (!other.gameObject().compareTag(TagManager::PLAYER_TAG)) return;
+  begin(MoneyCollecting(other.gameObject().ref()));
+}
+
+void MoneyManager::countPiece() {
+  DeviceVibration::Vibrate(kPickUpVibration);
+  if (UIManager* ui = UIManager::Instance.get()) {
+    ui->ScoreAdd(1);
+    ui->inGameScore += 1.0f;
+  }
+}
+
+Routine MoneyManager::MoneyCollecting(ObjRef player) {
+  const std::vector<ObjRef> lying = moneyList;
+  line = 0;
+  column = 0;
+  if (GameObject* cursor = spawnPosition.get()) cursor->setPosition(origPoisitonOfSpawnPoint);
+
+  for (auto it = lying.rbegin(); it != lying.rend(); ++it) {
+    GameObject* piece = Helper::Alive(*it);
+    MoneyMovement* flight = piece ? piece->get<MoneyMovement>() : nullptr;
+    // Gone, or already sent off by an overlapping pick-up: that one has counted it.
+    if (!piece || (flight && flight->isCollected())) continue;
+    if (flight) {
+      flight->MoneyCollectedMovement(player);
+    } else {
+      engine().destroy(piece);  // a piece that cannot fly still pays, and leaves the pile at once
+    }
+    // Pieces leave from the end of the list, so a search from the back is short.
+    if (auto found = std::find(moneyList.rbegin(), moneyList.rend(), *it); found != moneyList.rend())
+      moneyList.erase(std::next(found).base());
+    countPiece();
+    co_await nextFrame();
+  }
+  CheckTutorial();
+}
+
+void MoneyManager::CheckTutorial() {
+  PreferenceStore& prefs = *engine().prefs();
+  const UIManager* ui = UIManager::Instance.get();
+  if (!prefs.hasKey(kPurchaseHintKey) && ui && ui->score >= kPurchaseHintMoney) {
+    showGuide(&TutorialController::ikinciAlanBuy, true);
+    prefs.setInt(kPurchaseHintKey, 11111);
+  }
+  if (prefs.hasKey(kMoneyEarnedKey)) showGuide(&TutorialController::toplamaAlanLR, false);
+}
+
+}  // namespace bg
