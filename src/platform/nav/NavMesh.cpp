@@ -191,6 +191,11 @@ NavMesh::Result NavMesh::build(const NavMeshInput& in) {
               metres(in.agentHeight) + " m tall (the ground yields no navigation mesh)";
     return r;
   }
+  // Recast gives a flat face the top of the voxel that holds it, one cell above where it lies: lower the
+  // mesh by that cell, so that agents stand on the floor rather than hover over it.
+  pmesh->bmin[1] -= kCellHeight;
+  pmesh->bmax[1] -= kCellHeight;
+  for (int i = 0; i < dmesh->nverts; ++i) dmesh->verts[i * 3 + 1] -= kCellHeight;
   if (pmesh->nverts >= 0xffff) {
     r.error = "a navigation mesh of fewer than 65535 vertices (the ground is too broken up)";
     return r;

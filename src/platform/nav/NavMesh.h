@@ -14,7 +14,8 @@
 // Assumptions. Round colliders reach the builder as the boxes around them (NavigationSystem), which
 // keeps agents a few centimetres further from a trunk than strictly needed. Cell sizes are fixed
 // (0.25 m across, 0.125 m up: exact in binary, so a floor at a multiple of 0.125 m is met exactly and
-// agents stand on it, not above it).
+// agents stand on it; other floors are met to within a cell height). Walls are kept an agent radius
+// away, rounded up to whole cells; a drop-off such as the island's edge one cell more.
 #pragma once
 
 #include <memory>
