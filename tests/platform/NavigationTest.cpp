@@ -113,17 +113,30 @@ TEST_F(NavigationTest, AnAgentThatIsOffLeavesItsObjectAloneAndWalksOnWhenSwitche
 }
 
 TEST_F(NavigationTest, AnAgentSwitchedOnAwayFromTheMeshIsPutOnItsNearestPoint) {
-  load({ground(), R"({"name": "A", "position": [3, 4, 30], "components": [{"type": "NavMeshAgent", "enabled": false}]})"});
-  NavMeshAgent& a = agent("A");
+  // A tall rock: no floor on top, and none sealed inside it either.
+  load({ground(), wall("Rock", {-5, 0, 0}, {2, 4, 2}),
+         R"({"name": "Flying", "position": [3, 4, 30], "components": [{"type": "NavMeshAgent", "enabled": false}]})",
+         R"({"name": "Stuck", "position": [-5, 0, 0.2], "components": [{"type": "NavMeshAgent", "enabled": false}]})",
+         R"({"name": "OnTop", "position": [-5, 4.5, -0.2], "components": [{"type": "NavMeshAgent", "enabled": false}]})"});
+  NavMeshAgent& flying = agent("Flying");
   frames(5);
-  EXPECT_EQ(a.gameObject().position(), glm::vec3(3, 4, 30));
-  a.setEnabled(true);
-  const glm::vec3 p = a.gameObject().position();
+  EXPECT_EQ(flying.gameObject().position(), glm::vec3(3, 4, 30));
+  flying.setEnabled(true);
+  const glm::vec3 p = flying.gameObject().position();
   EXPECT_NEAR(p.x, 3.0f, 0.3f);
   EXPECT_NEAR(p.y, 0.0f, 0.05f);
   // The mesh stops at least an agent's radius short of the island's edge.
-  EXPECT_LE(p.z, 10.0f - a.radius + 0.01f);
-  EXPECT_GT(p.z, 10.0f - a.radius - 0.5f);
+  EXPECT_LE(p.z, 10.0f - flying.radius + 0.01f);
+  EXPECT_GT(p.z, 10.0f - flying.radius - 0.5f);
+
+  for (const char* name : {"Stuck", "OnTop"}) {
+    NavMeshAgent& a = agent(name);
+    a.setEnabled(true);
+    const glm::vec3 q = a.gameObject().position();
+    EXPECT_NEAR(q.y, 0.0f, 0.05f) << name;
+    // Beside the rock, an agent's radius from its side (less a little where the mesh outline is simplified).
+    EXPECT_GE(std::max(std::abs(q.x + 5.0f), std::abs(q.z)), 1.0f + a.radius - 0.1f) << name << " at " << q.x << ", " << q.z;
+  }
 }
 
 TEST_F(NavigationTest, TheAgentFollowsItsObjectsWorldPositionUnderAParent) {

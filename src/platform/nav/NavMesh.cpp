@@ -82,6 +82,46 @@ struct Soup {
   }
 };
 
+// Recast reads a triangle mesh as surfaces: the space between a box's bottom and top faces counts as
+// open, so ground under an obstacle taller than an agent would stay walkable, an island sealed inside
+// the obstacle. Obstacles are therefore also filled, column by column: the vertical line through each
+// cell centre is clipped against the box, and that stretch becomes a solid, unwalkable span. (The box's
+// triangles are still rasterised, so thin obstacles that miss every cell centre still block.)
+void fillObstacle(rcContext& ctx, rcHeightfield& hf, const NavBox& b, int climb) {
+  const glm::vec3 e = extent(b);
+  const float cs = hf.cs, ch = hf.ch;
+  const float top = hf.bmax[1] - hf.bmin[1];
+  const int x0 = std::max(0, static_cast<int>(std::floor((b.center.x - e.x - hf.bmin[0]) / cs)));
+  const int x1 = std::min(hf.width - 1, static_cast<int>(std::floor((b.center.x + e.x - hf.bmin[0]) / cs)));
+  const int z0 = std::max(0, static_cast<int>(std::floor((b.center.z - e.z - hf.bmin[2]) / cs)));
+  const int z1 = std::min(hf.height - 1, static_cast<int>(std::floor((b.center.z + e.z - hf.bmin[2]) / cs)));
+  for (int z = z0; z <= z1; ++z) {
+    for (int x = x0; x <= x1; ++x) {
+      const glm::vec3 q(hf.bmin[0] + (static_cast<float>(x) + 0.5f) * cs, 0.0f,
+                        hf.bmin[2] + (static_cast<float>(z) + 0.5f) * cs);
+      float lo = -INFINITY, hi = INFINITY;
+      for (int i = 0; i < 3 && lo <= hi; ++i) {
+        const glm::vec3 a = b.axes[i];
+        const float d = glm::dot(q - b.center, a);
+        if (std::abs(a.y) < 1e-6f) {
+          if (std::abs(d) > b.half[i]) lo = INFINITY;
+          continue;
+        }
+        const float t0 = (-b.half[i] - d) / a.y, t1 = (b.half[i] - d) / a.y;
+        lo = std::max(lo, std::min(t0, t1));
+        hi = std::min(hi, std::max(t0, t1));
+      }
+      lo -= hf.bmin[1];
+      hi -= hf.bmin[1];
+      if (lo > hi || hi < 0.0f || lo > top) continue;
+      const int smin = std::clamp(static_cast<int>(std::floor(std::max(lo, 0.0f) / ch)), 0, RC_SPAN_MAX_HEIGHT - 1);
+      const int smax = std::clamp(static_cast<int>(std::ceil(std::min(hi, top) / ch)), smin + 1, RC_SPAN_MAX_HEIGHT);
+      rcAddSpan(&ctx, hf, x, z, static_cast<unsigned short>(smin), static_cast<unsigned short>(smax), RC_NULL_AREA,
+                climb);
+    }
+  }
+}
+
 std::string metres(float v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
@@ -166,6 +206,8 @@ NavMesh::Result NavMesh::build(const NavMeshInput& in) {
     r.error = failed + "rasterising the colliders)";
     return r;
   }
+  for (const NavBox& b : in.obstacles)
+    if (finite(b)) fillObstacle(ctx, *hf, b, cfg.walkableClimb);
   rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
   rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
 

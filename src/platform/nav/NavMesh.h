@@ -6,8 +6,8 @@
 //
 // Algorithm. One Recast tile over the ground's extent: every box is rasterised into a voxel heightfield
 // as its 12 triangles. Only upward faces of ground boxes may be walkable (slope at most kMaxSlope);
-// obstacle triangles are never walkable, so an obstacle's top is no floor and its footprint, where it
-// covers the ground, leaves too little head room to stand in. Ledges and low ceilings are filtered,
+// obstacles are never walkable and are filled solid, so an obstacle's top is no floor and the ground
+// under it is covered, however tall it is. Ledges and low ceilings are filtered,
 // the walkable area is eroded by the agent radius, and watershed regions become polygons of up to six
 // vertices with a height detail mesh.
 //
