@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
+#include "platform/nav/NavigationSystem.h"
 
 namespace bg {
 
@@ -15,6 +16,9 @@ BG_COMPONENT(GM, f) {
   f.field("featherParticle", &GM::featherParticle);
   f.field("woodObject", &GM::woodObject);
 }
+
+// The navigation mesh of a scene leaves room for its largest customer.
+BG_WALKER_TEMPLATES(GM, customers);
 
 BG_CLEAR_ON_TEARDOWN(GM::instance);
 

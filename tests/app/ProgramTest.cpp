@@ -135,12 +135,18 @@ TEST(Program, BadInputIsRefusedWithStatusTwoAndTheSaveUntouched) {
   std::ofstream(dir / "bad/build.json") << R"({"scenes": ["scenes/A.json"]})";
   std::ofstream(dir / "bad/scenes/A.json") << R"({"name": "A", "objects": [{"name": "X", "components": [{"type": "UIManager", "fadeInOutDuration": "slow"}]}]})";
   std::ofstream(dir / "script.txt") << "wait 0.1\njump 3\n";
+  // A level whose only ground lies under a rock: nowhere for a customer to walk.
+  std::filesystem::create_directories(dir / "rocky/scenes");
+  std::ofstream(dir / "rocky/build.json") << R"({"scenes": ["scenes/Rocky.json"]})";
+  std::ofstream(dir / "rocky/scenes/Rocky.json")
+      << R"({"name": "Rocky", "objects": [{"name": "Ground", "components": [{"type": "NavMeshSurface"}, {"type": "BoxCollider", "size": [4, 1, 4]}]}, {"name": "Rock", "components": [{"type": "BoxCollider", "size": [6, 6, 6]}]}]})";
 
   struct Case {
     std::string args, mentions;
   } cases[] = {
       {"--headless --bogus", "bogus"},
       {"--headless --build " + (dir / "bad/build.json").string(), "/objects/0/components/0/fadeInOutDuration"},
+      {"--headless --build " + (dir / "rocky/build.json").string(), "scenes/Rocky.json"},
       {"--headless --script " + (dir / "script.txt").string(), "script.txt:2"},
       {"--headless --level 99", "--level 99"},
   };

@@ -99,3 +99,67 @@ TEST(FrameAllocation, WalkingThroughTheFirstLevelAllocatesNothing) {
 
 }  // namespace
 }  // namespace bg
+
+#include <DetourAlloc.h>
+
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavMeshSurface.h"
+#include "platform/nav/NavigationSystem.h"
+#include "platform/physics/BoxCollider.h"
+
+namespace bg {
+namespace {
+
+// Detour allocates through its own hook, not operator new: count those too.
+void* countingDetourAlloc(std::size_t n, dtAllocHint) {
+  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n);
+}
+void detourFree(void* p) { std::free(p); }
+
+// A hundred customers pacing between two rows across a yard with rocks, turning back on arrival.
+TEST(FrameAllocation, ACrowdWalkingBackAndForthAllocatesNothing) {
+  dtAllocSetCustom(countingDetourAlloc, detourFree);
+  {
+    Engine engine;
+    GameObject* g = engine.create("Ground");
+    g->add<NavMeshSurface>();
+    auto* floor = g->add<BoxCollider>();
+    floor->center = {0, -0.5f, 0};
+    floor->size = {40, 1, 60};
+    for (int i = 0; i < 6; ++i) {
+      GameObject* rock = engine.create("Rock");
+      rock->setPosition({-15.0f + 6.0f * static_cast<float>(i), 1, static_cast<float>(i % 2) * 4.0f - 2.0f});
+      rock->add<BoxCollider>()->size = {2, 2, 2};
+    }
+    std::vector<NavMeshAgent*> agents;
+    for (int i = 0; i < 100; ++i) {
+      GameObject* o = engine.create("Customer");
+      o->setPosition({-18.0f + 0.36f * static_cast<float>(i), 0, -20});
+      agents.push_back(o->add<NavMeshAgent>());
+      agents.back()->setDestination({18.0f - 0.36f * static_cast<float>(i), 0, 20});
+    }
+    auto turnBack = [&] {
+      for (auto* a : agents)
+        if (a->remainingDistance() < 0.5f) a->setDestination({-a->destination().x, 0, -a->destination().z});
+    };
+    for (int i = 0; i < 60; ++i) {
+      engine.runFrame(1.0f / 60.0f);
+      turnBack();
+    }
+    const glm::vec3 start = agents[0]->gameObject().position();
+    gAllocations = 0;
+    gCounting = true;
+    for (int i = 0; i < 600; ++i) {
+      engine.runFrame(1.0f / 60.0f);
+      turnBack();
+    }
+    gCounting = false;
+    EXPECT_GT(glm::length(agents[0]->gameObject().position() - start), 5.0f);  // they really walked
+    EXPECT_EQ(gAllocations.load(), 0);
+  }
+  dtAllocSetCustom(nullptr, nullptr);
+}
+
+}  // namespace
+}  // namespace bg

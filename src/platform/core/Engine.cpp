@@ -514,6 +514,10 @@ std::string Engine::activeSceneName() const {
   return sceneSource_ && activeScene_ >= 0 ? sceneSource_->name(activeScene_) : std::string{};
 }
 
+void Engine::checkScene(const std::vector<GameObject*>& roots) {
+  for (auto& s : systems_) s->sceneBuilt(roots);
+}
+
 void Engine::loadScene(int index) {
   if (!sceneSource_ || index < 0 || index >= sceneSource_->count()) return;
   pendingScene_ = index;
@@ -536,6 +540,12 @@ void Engine::doSceneLoad() {
   std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.object; });
   activeScene_ = index;
   std::vector<GameObject*> built = sceneSource_->build(*this, index);
+  try {
+    checkScene(built);
+  } catch (const SceneRefused& e) {
+    for (auto* r : built) destroyNow(r);
+    sceneSource_->refuse(index, e.what());
+  }
   // Attach every root first, then wake them in file order: an atLoad may look up any object.
   for (auto* r : built) {
     markInScene(*r);
@@ -602,6 +612,7 @@ void Engine::runEveryFrame() {
     compactList(everyFrameList_, true);
     everyFrameDirty_ = false;
   }
+  for (auto& s : systems_) s->everyFrame(time_.deltaTime);
 }
 
 void Engine::endOfFrame() {

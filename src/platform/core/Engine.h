@@ -8,7 +8,7 @@
 //   3. physics steps: the scaled frame time is added to an accumulator; while it holds a whole step of
 //      0.02 s, one step runs: every component's physicsStep, then the systems' physics (rigid bodies,
 //      trigger pairs)
-//   4. everyFrame of enabled components on active objects
+//   4. everyFrame of enabled components on active objects, then the systems' frame step (navigation)
 //   5. routines resume (one-frame waits, and scaled or real-time waits that are over)
 //   6. systems: animation; 7. systems: tweens (with their callbacks)
 //   8. render (window only, through `renderHook`)
@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,12 @@ class Template {
   virtual const std::string& path() const = 0;
 };
 
+/// A system's refusal of a freshly built scene (see EngineSystem::sceneBuilt); `what()` says why.
+class SceneRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 /// Where the scenes of the build list come from.
 class SceneSource {
  public:
@@ -75,14 +82,24 @@ class SceneSource {
   virtual std::string name(int index) const = 0;
   /// Builds scene `index` as staged roots, in file order, and returns them.
   virtual std::vector<GameObject*> build(Engine& engine, int index) = 0;
+  /// Reports a system's refusal of scene `index` in the source's own terms (a file source names the
+  /// file); never returns.
+  [[noreturn]] virtual void refuse(int index, const std::string& why) const {
+    throw SceneRefused(name(index) + ": " + why);
+  }
 };
 
 /// A service that runs at fixed places of the frame (physics, animation, tweens).
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
+  /// A scene's objects have just been built: staged, with their poses and level-design values, no hook
+  /// run yet. Inactive objects are included. Throw SceneRefused to refuse the scene.
+  virtual void sceneBuilt(const std::vector<GameObject*>& /*roots*/) {}
   /// After the components' physicsStep hooks of one step.
   virtual void physicsStep(float /*dt*/) {}
+  /// Frame phase 4, after the components' everyFrame hooks.
+  virtual void everyFrame(float /*dt*/) {}
   /// Frame phase 6.
   virtual void animate(float /*dt*/) {}
   /// Frame phase 7.
@@ -180,6 +197,9 @@ class Engine {
   /// Asks for scene `index`; the load happens at the start of the next frame.
   void loadScene(int index);
   bool loadPending() const { return pendingScene_ >= 0; }
+  /// Shows freshly built staged roots to every system (EngineSystem::sceneBuilt); scene loads do this
+  /// themselves, and so does the start-up check of every scene. Throws SceneRefused.
+  void checkScene(const std::vector<GameObject*>& roots);
   /// Raised after every scene load with the new scene's index.
   Event<int> sceneLoaded;
 

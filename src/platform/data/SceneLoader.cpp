@@ -305,9 +305,21 @@ std::vector<GameObject*> JsonSceneSource::build(Engine& engine, int index) {
   return ObjectBuilder::build(engine, *lib_, s.file, s.objects, "/objects", false);
 }
 
+void JsonSceneSource::refuse(int index, const std::string& why) const {
+  throw LoadError(scenes_.at(static_cast<std::size_t>(index)).file, "", why);
+}
+
 void JsonSceneSource::validate(Engine& engine) {
   for (int i = 0; i < count(); ++i) {
-    for (auto* r : build(engine, i)) engine.destroyImmediate(r);
+    const std::vector<GameObject*> roots = build(engine, i);
+    std::string refusal;
+    try {
+      engine.checkScene(roots);
+    } catch (const SceneRefused& e) {
+      refusal = e.what();
+    }
+    for (auto* r : roots) engine.destroyImmediate(r);
+    if (!refusal.empty()) refuse(i, refusal);
   }
 }
 

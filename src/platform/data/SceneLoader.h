@@ -83,8 +83,11 @@ class JsonSceneSource final : public SceneSource {
   int count() const override { return static_cast<int>(scenes_.size()); }
   std::string name(int index) const override;
   std::vector<GameObject*> build(Engine& engine, int index) override;
-  /// Builds and discards every scene and template once, so that a bad reference is refused before the
-  /// game starts (and before any saved state is touched).
+  /// Throws a LoadError naming the scene's file.
+  [[noreturn]] void refuse(int index, const std::string& why) const override;
+  /// Builds, checks (Engine::checkScene: the navigation mesh is built there) and discards every scene
+  /// and template once, so that a bad file is refused before the game starts (and before any saved
+  /// state is touched).
   void validate(Engine& engine);
   TemplateLibrary& templates() { return *lib_; }
 

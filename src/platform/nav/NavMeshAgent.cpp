@@ -1,10 +1,11 @@
 #include "platform/nav/NavMeshAgent.h"
 
-#include <algorithm>
+#include <cmath>
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/data/ComponentRegistry.h"
+#include "platform/nav/NavigationSystem.h"
 
 namespace bg {
 
@@ -14,35 +15,37 @@ BG_COMPONENT(NavMeshAgent, f) {
   f.field("radius", &NavMeshAgent::radius);
   f.field("height", &NavMeshAgent::height);
   f.field("stoppingDistance", &NavMeshAgent::stoppingDistance);
+  f.field("updateRotation", &NavMeshAgent::updateRotation);
+  f.field("angularSpeed", &NavMeshAgent::angularSpeed);
 }
 
+namespace {
+// Customers ask for their buy place every frame: the same point again is no new request.
+constexpr float kSameDestination = 1e-4f;
+}  // namespace
+
 void NavMeshAgent::setDestination(const glm::vec3& worldPoint) {
+  if (!std::isfinite(worldPoint.x) || !std::isfinite(worldPoint.y) || !std::isfinite(worldPoint.z)) return;
+  if (!hasDestination_ || glm::length(worldPoint - destination_) > kSameDestination) destinationChanged_ = true;
   destination_ = worldPoint;
   hasDestination_ = true;
 }
 
 float NavMeshAgent::remainingDistance() const {
   if (!hasDestination_) return 0.0f;
+  if (onMesh() && targetSet_ && !destinationChanged_) return remaining_;
   glm::vec3 d = destination_ - gameObject().position();
   d.y = 0.0f;
   return glm::length(d);
 }
 
-void NavMeshAgent::everyFrame() {
-  velocity_ = glm::vec3(0.0f);
-  if (!hasDestination_) return;
-  const float dt = engine().time().deltaTime;
-  glm::vec3 pos = gameObject().position();
-  glm::vec3 to = destination_ - pos;
-  to.y = 0.0f;
-  const float dist = glm::length(to);
-  if (dist <= std::max(stoppingDistance, 1e-4f) || dt <= 0.0f) return;
-  const float step = std::min(speed * dt, dist - stoppingDistance);
-  if (step <= 0.0f) return;
-  velocity_ = to / dist * (step / dt);
-  gameObject().setPosition(pos + to / dist * step);
+void NavMeshAgent::whenEnabled() {
+  if (auto* nav = NavigationSystem::of(engine())) nav->switchOn(*this);
 }
 
-void NavMeshAgent::whenDisabled() { velocity_ = glm::vec3(0.0f); }
+void NavMeshAgent::whenDisabled() {
+  velocity_ = glm::vec3(0.0f);
+  if (auto* nav = NavigationSystem::of(engine())) nav->switchOff(*this);
+}
 
 }  // namespace bg

@@ -1,20 +1,31 @@
 // A walker on the level's navigation mesh: the customers' legs.
 //
-// The agent is "on" while the component is enabled (setEnabled): only then does it steer and move its
-// object. Off, it keeps its destination but leaves the object alone, so a customer on its broom is
-// carried by its own flight code. Steering happens in the per-frame phase of the frame order.
+// The agent is "on" while the component is enabled (setEnabled) on an active object: only then does it
+// steer and move its object. Off, it keeps its destination but leaves the object alone, so a customer
+// on its broom is carried by its own flight code. Switched on, it is put down at once on the nearest
+// point of the mesh (the object moves there).
 //
-// Interim: until the navigation mesh exists this agent walks straight at its destination at `speed`;
-// the interface below is the one the navigation layer keeps.
+// The walking itself is done by NavigationSystem with DetourCrowd, in the per-frame phase of the frame
+// order right after the components' everyFrame hooks: agents follow a path around obstacles, keep
+// apart from each other, slow down on arrival and stop within `stoppingDistance` of the destination.
+// The agent follows its object's world position: code that moves the object while the agent is on
+// (or moves a parent) puts the agent where the object now stands.
+//
+// Limits: at most NavigationSystem::kMaxAgents agents walk at once; one switched on beyond that stands
+// still (onMesh() false) until a place frees up. Without a navigation mesh (a scene without walkable
+// ground) an agent stands still.
 #pragma once
+
+#include <cstdint>
 
 #include <glm/glm.hpp>
 
 #include "platform/core/Component.h"
+#include "platform/physics/MovingBody.h"
 
 namespace bg {
 
-class NavMeshAgent : public Component {
+class NavMeshAgent : public Component, public MovingBody {
  public:
   /// Top walking speed, m/s (level design).
   float speed = 3.5f;
@@ -26,25 +37,46 @@ class NavMeshAgent : public Component {
   float height = 2.0f;
   /// The agent stops this far from its destination, m (level design).
   float stoppingDistance = 0.0f;
+  /// Turn the object to face where it walks (level design).
+  bool updateRotation = true;
+  /// How fast it turns to face where it walks, degrees/s (level design).
+  float angularSpeed = 360.0f;
 
-  /// Asks the agent to walk to `worldPoint` (the nearest reachable point of the mesh).
+  /// Asks the agent to walk to `worldPoint` (the nearest reachable point of the mesh). Asking again for
+  /// (nearly) the same point every frame costs nothing and keeps the path.
   void setDestination(const glm::vec3& worldPoint);
   /// The destination last asked for.
   const glm::vec3& destination() const { return destination_; }
   /// True once a destination has been asked for.
   bool hasDestination() const { return hasDestination_; }
-  /// Distance left along the path to the destination, m.
+  /// Distance left along the path to the destination, m (straight-line while off, or while a new path
+  /// is being found).
   float remainingDistance() const;
   /// Current velocity, m/s (zero while off).
   const glm::vec3& velocity() const { return velocity_; }
+  /// Walking on the mesh: on, placed, and holding one of the crowd's places.
+  bool onMesh() const { return crowdIndex_ >= 0; }
 
-  void everyFrame() override;
+  void whenEnabled() override;
   void whenDisabled() override;
 
  private:
+  friend class NavigationSystem;
   glm::vec3 destination_{0.0f};
   glm::vec3 velocity_{0.0f};
   bool hasDestination_ = false;
+
+  // Kept by NavigationSystem.
+  int crowdIndex_ = -1;                  // place in the crowd, -1 while not walking
+  std::uint32_t onSlot_ = UINT32_MAX;    // place in the system's list of agents that are on
+  bool destinationChanged_ = false;      // to be handed to the crowd at the next frame step
+  bool targetSet_ = false;               // the crowd holds a move target for `target_`
+  bool arrived_ = false;                 // stopped at the target; the crowd's request was dropped
+  glm::vec3 target_{0.0f};               // the destination as put on the mesh
+  unsigned int targetPolygon_ = 0;       // the mesh polygon holding `target_`
+  glm::vec3 placedAt_{0.0f};             // the object's world position as last written by the system
+  float remaining_ = 0.0f;               // path length left, as of the last frame step
+  float sentSpeed_ = -1.0f, sentAcceleration_ = -1.0f, sentRadius_ = -1.0f, sentHeight_ = -1.0f;
 };
 
 }  // namespace bg

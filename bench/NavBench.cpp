@@ -1,0 +1,88 @@
+// What navigation costs: building the navigation mesh of each level as shipped (paid once per scene
+// load, and once per scene at start-up), and one frame of a crowd pacing across a 40 x 60 m island with
+// rocks. A busy level holds a few dozen customers; the frame budget is 16.7 ms.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/data/SceneLoader.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavMeshSurface.h"
+#include "platform/nav/NavigationSystem.h"
+#include "platform/physics/BoxCollider.h"
+
+namespace bg {
+namespace {
+
+const std::filesystem::path kLevels = std::filesystem::path(BREWGROVE_SOURCE_DIR) / "levels";
+
+void BM_NavMeshBuild(benchmark::State& state, int scene) {
+  Engine engine;
+  JsonSceneSource source(kLevels, kLevels / "build.json");
+  const std::vector<GameObject*> roots = source.build(engine, scene);
+  NavigationSystem& nav = *NavigationSystem::of(engine);
+  for (auto _ : state) nav.sceneBuilt(roots);
+  state.counters["polygons"] = nav.mesh() ? nav.mesh()->polygonCount() : 0;
+  for (auto* r : roots) engine.destroyImmediate(r);
+}
+
+// One benchmark per scene of the build list, named after the scene.
+const bool kSceneBenchmarks = [] {
+  try {
+    Engine engine;
+    JsonSceneSource source(kLevels, kLevels / "build.json");
+    for (int i = 0; i < source.count(); ++i)
+      benchmark::RegisterBenchmark(("BM_NavMeshBuild/" + source.name(i)).c_str(), BM_NavMeshBuild, i)
+          ->Unit(benchmark::kMillisecond);
+  } catch (const std::exception&) {
+    // No levels beside the build: the crowd benchmarks still run.
+  }
+  return true;
+}();
+
+void BM_CrowdStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Engine engine;
+  GameObject* g = engine.create("Ground");
+  g->add<NavMeshSurface>();
+  auto* floor = g->add<BoxCollider>();
+  floor->center = {0, -0.5f, 0};
+  floor->size = {40, 1, 60};
+  for (int i = 0; i < 8; ++i) {
+    GameObject* rock = engine.create("Rock");
+    rock->setPosition({-14.0f + 4.0f * static_cast<float>(i), 1, static_cast<float>(i % 3) * 8.0f - 8.0f});
+    rock->add<BoxCollider>()->size = {2, 2, 2};
+  }
+  // Agents start spread over the south half and pace to mirrored points in the north half and back.
+  std::vector<NavMeshAgent*> agents;
+  const int perRow = 36;
+  for (int i = 0; i < n; ++i) {
+    GameObject* o = engine.create("Customer");
+    const float x = -17.5f + 1.0f * static_cast<float>(i % perRow);
+    const float z = -28.0f + 1.0f * static_cast<float>(i / perRow);
+    o->setPosition({x, 0, z});
+    agents.push_back(o->add<NavMeshAgent>());
+    agents.back()->setDestination({-x, 0, -z});
+  }
+  auto turnBack = [&] {
+    for (auto* a : agents)
+      if (a->remainingDistance() < 0.5f) a->setDestination({-a->destination().x, 0, -a->destination().z});
+  };
+  for (int i = 0; i < 30; ++i) {
+    engine.runFrame(1.0f / 60.0f);
+    turnBack();
+  }
+  for (auto _ : state) {
+    engine.runFrame(1.0f / 60.0f);
+    turnBack();
+  }
+  state.counters["walking"] = NavigationSystem::of(engine)->agentsWalking();
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_CrowdStep)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace bg

@@ -1,0 +1,386 @@
+#include "platform/nav/NavigationSystem.h"
+
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/GameObject.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavMeshSurface.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/MovingBody.h"
+
+namespace bg {
+
+namespace {
+
+// After physics (100), before animation (600): only the frame step is used, and it needs no order
+// against other systems' frame steps.
+constexpr int kSystemOrder = 400;
+const bool kRegistered = [] {
+  Engine::registerSystem(kSystemOrder, [](Engine& e) { return std::make_unique<NavigationSystem>(e); });
+  return true;
+}();
+
+// Search nodes of the system's own queries (nearest points only need a few).
+constexpr int kQueryNodes = 256;
+// The first search box for a nearest point (half extents, m); it grows fourfold until it finds one.
+constexpr float kNearSearchHalfWidth = 2.0f;
+constexpr float kNearSearchHalfHeight = 4.0f;
+// Below this speed (m/s) an agent keeps its facing: a standing agent must not spin on avoidance jitter.
+constexpr float kTurnMinSpeed = 0.1f;
+// Steering quality: one shared setting, the "medium" adaptive sampling of DetourCrowd (a quarter of the
+// cost of the finest, and no visible difference at customer speeds).
+constexpr unsigned char kAvoidanceSetting = 0;
+
+struct WalkerEntry {
+  const ComponentType* type;
+  NavigationSystem::WalkerTemplates list;
+};
+std::vector<WalkerEntry>& walkerRegistry() {
+  static std::vector<WalkerEntry> r;
+  return r;
+}
+
+NavBox boxOf(const WorldShape& s) {
+  NavBox b;
+  b.center = s.center;
+  if (s.kind == ShapeKind::Box) {
+    b.axes = s.axes;
+    b.half = s.half;
+    return b;
+  }
+  const glm::vec3 core = s.p1 - s.p0;
+  const float len = glm::length(core);
+  b.half = glm::vec3(s.radius);
+  if (len > 1e-6f) {
+    const glm::vec3 a = core / len;
+    const glm::vec3 hint = std::abs(a.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
+    const glm::vec3 u = glm::normalize(glm::cross(hint, a));
+    b.axes = glm::mat3(a, glm::cross(a, u), u);
+    b.half.x += len * 0.5f;
+  }
+  return b;
+}
+
+float clampFinite(float v, float lo, float hi, float fallback) {
+  return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+}
+
+dtCrowdAgentParams crowdParams(const NavMeshAgent& a) {
+  dtCrowdAgentParams p{};
+  p.radius = clampFinite(a.radius, NavMesh::kMinAgentRadius, NavMesh::kMaxAgentRadius, 0.5f);
+  p.height = clampFinite(a.height, NavMesh::kMinAgentHeight, NavMesh::kMaxAgentHeight, 2.0f);
+  p.maxSpeed = clampFinite(a.speed, 0.0f, 1000.0f, 0.0f);
+  p.maxAcceleration = clampFinite(a.acceleration, 0.0f, 10000.0f, 0.0f);
+  p.collisionQueryRange = p.radius * NavigationSystem::kAvoidanceRangeRadii;
+  p.pathOptimizationRange = p.radius * 30.0f;
+  p.separationWeight = 2.0f;
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                  DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+  p.obstacleAvoidanceType = kAvoidanceSetting;
+  p.queryFilterType = 0;
+  return p;
+}
+
+glm::vec3 toVec(const float* v) { return {v[0], v[1], v[2]}; }
+
+}  // namespace
+
+void NavigationSystem::registerWalkerTemplates(const ComponentType& type, WalkerTemplates list) {
+  walkerRegistry().push_back({&type, std::move(list)});
+}
+
+NavigationSystem::NavigationSystem(Engine& engine) : engine_(engine) {
+  on_.reserve(kMaxAgents);
+  byCrowdIndex_.assign(kMaxAgents, nullptr);
+}
+
+NavigationSystem::~NavigationSystem() {
+  // The crowd and the query point into the mesh: they go first. Agents are not touched, the engine
+  // may already have let them go.
+  dtFreeCrowd(crowd_);
+  dtFreeNavMeshQuery(query_);
+}
+
+NavigationSystem* NavigationSystem::of(Engine& engine) { return engine.system<NavigationSystem>(); }
+
+// ---------------------------------------------------------------------------------------------------
+// The mesh
+
+NavMeshInput NavigationSystem::gather(const std::vector<GameObject*>& roots, bool& hasAgents) {
+  NavMeshInput in;
+  float radius = 0.0f, height = 0.0f;
+  hasAgents = false;
+  auto sizeBy = [&](const NavMeshAgent& a) {
+    hasAgents = true;
+    radius = std::max(radius, a.radius);
+    height = std::max(height, a.height);
+  };
+  std::vector<const Template*> seen;
+  auto visit = [&](const Template& t) {
+    if (std::find(seen.begin(), seen.end(), &t) != seen.end()) return;
+    seen.push_back(&t);
+    GameObject* clone = t.build(engine_);  // staged: no hook runs
+    if (!clone) return;
+    std::function<void(GameObject&)> look = [&](GameObject& o) {
+      if (auto* a = o.get<NavMeshAgent>()) sizeBy(*a);
+      for (auto* ch : o.children()) look(*ch);
+    };
+    look(*clone);
+    engine_.destroyImmediate(clone);
+  };
+  std::function<void(GameObject&, bool)> walk = [&](GameObject& o, bool moving) {
+    if (o.pendingDestroy()) return;
+    moving = moving || o.get<MovingBody>() != nullptr;
+    const bool ground = o.get<NavMeshSurface>() != nullptr;
+    for (const auto& c : o.components()) {
+      if (auto* a = dynamic_cast<const NavMeshAgent*>(c.get())) sizeBy(*a);
+      if (auto* col = dynamic_cast<const Collider*>(c.get()); col && !col->trigger && !moving)
+        (ground ? in.ground : in.obstacles).push_back(boxOf(col->worldShape()));
+      for (const auto& w : walkerRegistry())
+        if (c->type() == w.type) w.list(*c, visit);
+    }
+    for (auto* ch : o.children()) walk(*ch, moving);
+  };
+  for (auto* r : roots) walk(*r, false);
+  const NavMeshAgent defaults;
+  in.agentRadius = hasAgents ? radius : defaults.radius;
+  in.agentHeight = hasAgents ? height : defaults.height;
+  return in;
+}
+
+void NavigationSystem::sceneBuilt(const std::vector<GameObject*>& roots) {
+  everBuilt_ = true;
+  bool hasAgents = false;
+  const NavMeshInput in = gather(roots, hasAgents);
+  if (in.ground.empty() && !hasAgents) {
+    install(nullptr);
+    return;
+  }
+  NavMesh::Result r = NavMesh::build(in);
+  install(std::move(r.mesh));
+  if (!mesh_) throw SceneRefused(r.error);
+}
+
+std::string NavigationSystem::rebuild() {
+  everBuilt_ = true;
+  bool hasAgents = false;
+  NavMesh::Result r = NavMesh::build(gather(engine_.roots(), hasAgents));
+  install(std::move(r.mesh));
+  return r.error;
+}
+
+void NavigationSystem::install(std::unique_ptr<NavMesh> mesh) {
+  for (auto* a : on_) {
+    a->crowdIndex_ = -1;
+    a->targetSet_ = false;
+    a->arrived_ = false;
+    a->destinationChanged_ = a->hasDestination_;
+  }
+  std::fill(byCrowdIndex_.begin(), byCrowdIndex_.end(), nullptr);
+  walking_ = 0;
+  dtFreeCrowd(crowd_);
+  crowd_ = nullptr;
+  dtFreeNavMeshQuery(query_);
+  query_ = nullptr;
+  mesh_ = std::move(mesh);
+  if (!mesh_) return;
+  query_ = dtAllocNavMeshQuery();
+  crowd_ = dtAllocCrowd();
+  if (!query_ || dtStatusFailed(query_->init(&mesh_->detour(), kQueryNodes)) || !crowd_ ||
+      !crowd_->init(kMaxAgents, mesh_->agentRadius(), &mesh_->detour())) {
+    throw std::bad_alloc();
+  }
+  dtObstacleAvoidanceParams avoid = *crowd_->getObstacleAvoidanceParams(kAvoidanceSetting);
+  avoid.adaptiveDivs = 5;
+  avoid.adaptiveRings = 2;
+  avoid.adaptiveDepth = 1;
+  crowd_->setObstacleAvoidanceParams(kAvoidanceSetting, &avoid);
+}
+
+bool NavigationSystem::nearest(const glm::vec3& p, unsigned int& ref, glm::vec3& out) const {
+  if (!query_ || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+  const dtQueryFilter filter;
+  // Grow the search box until it finds a polygon; the last one reaches every corner of the mesh.
+  const glm::vec3 reach = glm::max(glm::abs(p - mesh_->boundsMin()), glm::abs(p - mesh_->boundsMax())) + 1.0f;
+  glm::vec3 ext(kNearSearchHalfWidth, kNearSearchHalfHeight, kNearSearchHalfWidth);
+  for (;;) {
+    const bool last = glm::all(glm::greaterThanEqual(ext, reach));
+    ext = glm::min(ext, reach);
+    dtPolyRef found = 0;
+    float pt[3];
+    if (dtStatusSucceed(query_->findNearestPoly(&p.x, &ext.x, &filter, &found, pt)) && found) {
+      ref = found;
+      out = toVec(pt);
+      return true;
+    }
+    if (last) return false;
+    ext *= 4.0f;
+  }
+}
+
+bool NavigationSystem::nearestPoint(const glm::vec3& p, glm::vec3& out) const {
+  unsigned int ref = 0;
+  return nearest(p, ref, out);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Agents
+
+void NavigationSystem::switchOn(NavMeshAgent& a) {
+  if (a.onSlot_ != UINT32_MAX) return;
+  a.onSlot_ = static_cast<std::uint32_t>(on_.size());
+  on_.push_back(&a);
+  a.destinationChanged_ = a.hasDestination_;
+  if (mesh_) place(a);
+}
+
+void NavigationSystem::switchOff(NavMeshAgent& a) {
+  if (a.onSlot_ == UINT32_MAX) return;
+  leaveCrowd(a);
+  const std::uint32_t slot = a.onSlot_;
+  on_[slot] = on_.back();
+  on_[slot]->onSlot_ = slot;
+  on_.pop_back();
+  a.onSlot_ = UINT32_MAX;
+}
+
+bool NavigationSystem::place(NavMeshAgent& a) {
+  if (!crowd_ || walking_ >= kMaxAgents) return false;
+  GameObject& o = a.gameObject();
+  unsigned int ref = 0;
+  glm::vec3 at;
+  if (!nearest(o.position(), ref, at)) return false;
+  const dtCrowdAgentParams p = crowdParams(a);
+  const int idx = crowd_->addAgent(&at.x, &p);
+  if (idx < 0) return false;
+  a.crowdIndex_ = idx;
+  byCrowdIndex_[static_cast<std::size_t>(idx)] = &a;
+  ++walking_;
+  a.sentSpeed_ = a.speed;
+  a.sentAcceleration_ = a.acceleration;
+  a.sentRadius_ = a.radius;
+  a.sentHeight_ = a.height;
+  o.setPosition(at);
+  a.placedAt_ = o.position();
+  a.targetSet_ = false;
+  a.arrived_ = false;
+  a.destinationChanged_ = a.hasDestination_;
+  a.velocity_ = glm::vec3(0.0f);
+  return true;
+}
+
+void NavigationSystem::leaveCrowd(NavMeshAgent& a) {
+  if (a.crowdIndex_ >= 0 && crowd_) {
+    crowd_->removeAgent(a.crowdIndex_);
+    byCrowdIndex_[static_cast<std::size_t>(a.crowdIndex_)] = nullptr;
+    --walking_;
+  }
+  a.crowdIndex_ = -1;
+  a.targetSet_ = false;
+  a.arrived_ = false;
+  a.destinationChanged_ = a.hasDestination_;
+}
+
+void NavigationSystem::steer(NavMeshAgent& a) {
+  if (a.crowdIndex_ < 0) {
+    if (!place(a)) return;
+  } else if (glm::length(a.gameObject().position() - a.placedAt_) > kMovedTolerance) {
+    // Moved by code (or with a parent): walk on from where the object now stands.
+    leaveCrowd(a);
+    if (!place(a)) return;
+  }
+  const int idx = a.crowdIndex_;
+  if (a.speed != a.sentSpeed_ || a.acceleration != a.sentAcceleration_ || a.radius != a.sentRadius_ ||
+      a.height != a.sentHeight_) {
+    const dtCrowdAgentParams p = crowdParams(a);
+    crowd_->updateAgentParameters(idx, &p);
+    a.sentSpeed_ = a.speed;
+    a.sentAcceleration_ = a.acceleration;
+    a.sentRadius_ = a.radius;
+    a.sentHeight_ = a.height;
+  }
+  bool request = false;
+  if (a.destinationChanged_) {
+    a.destinationChanged_ = false;
+    unsigned int ref = 0;
+    glm::vec3 t;
+    if (nearest(a.destination_, ref, t) && (!a.targetSet_ || glm::length(t - a.target_) > kRetargetDistance)) {
+      a.target_ = t;
+      a.targetPolygon_ = ref;
+      request = true;
+    }
+  } else if (a.arrived_) {
+    // Pushed off its spot by the others: go back to it.
+    const dtCrowdAgent* ag = crowd_->getAgent(idx);
+    glm::vec3 off = a.target_ - toVec(ag->npos);
+    off.y = 0.0f;
+    request = glm::length(off) > std::max(a.stoppingDistance, 0.0f) + ag->params.radius;
+  }
+  if (request) {
+    crowd_->requestMoveTarget(idx, a.targetPolygon_, &a.target_.x);
+    a.targetSet_ = true;
+    a.arrived_ = false;
+  }
+}
+
+void NavigationSystem::follow(NavMeshAgent& a, float dt) {
+  const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
+  GameObject& o = a.gameObject();
+  const glm::vec3 pos = toVec(ag->npos);
+  o.setPosition(pos);
+  a.placedAt_ = o.position();
+  a.velocity_ = toVec(ag->vel);
+
+  // Path length left: along the corners the crowd steers by, then straight on when they do not yet
+  // reach the end of the path.
+  if (!a.targetSet_) {
+    a.remaining_ = 0.0f;
+  } else if (a.arrived_ || ag->targetState != DT_CROWDAGENT_TARGET_VALID || ag->ncorners == 0) {
+    a.remaining_ = glm::length(a.target_ - pos);
+  } else {
+    float d = 0.0f;
+    glm::vec3 prev = pos;
+    for (int i = 0; i < ag->ncorners; ++i) {
+      const glm::vec3 c = toVec(&ag->cornerVerts[i * 3]);
+      d += glm::length(c - prev);
+      prev = c;
+    }
+    if (!(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) d += glm::length(a.target_ - prev);
+    a.remaining_ = d;
+  }
+  if (a.targetSet_ && !a.arrived_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
+      a.remaining_ <= std::max(a.stoppingDistance, kArrivalTolerance)) {
+    crowd_->resetMoveTarget(a.crowdIndex_);
+    a.arrived_ = true;
+  }
+
+  if (a.updateRotation && dt > 0.0f) {
+    const glm::vec3 flat(a.velocity_.x, 0.0f, a.velocity_.z);
+    const float speed = glm::length(flat);
+    if (speed > kTurnMinSpeed) {
+      const glm::quat want = lookRotation(flat / speed);
+      const glm::quat now = o.rotation();
+      const float angle = 2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(now, want))));
+      const float step = glm::radians(clampFinite(a.angularSpeed, 0.0f, 1e6f, 0.0f)) * dt;
+      if (angle > 1e-5f) o.setRotation(angle <= step ? want : glm::slerp(now, want, step / angle));
+    }
+  }
+}
+
+void NavigationSystem::everyFrame(float dt) {
+  if (on_.empty()) return;
+  if (!everBuilt_) rebuild();
+  if (!crowd_) return;
+  for (std::size_t i = 0; i < on_.size(); ++i) steer(*on_[i]);
+  if (dt <= 0.0f) return;
+  crowd_->update(dt, nullptr);
+  for (std::size_t i = 0; i < on_.size(); ++i)
+    if (on_[i]->crowdIndex_ >= 0) follow(*on_[i], dt);
+}
+
+}  // namespace bg
