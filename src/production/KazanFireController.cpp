@@ -132,8 +132,10 @@ Routine KazanFireController::AddWoddToMachine() {
     ++currentWood;
     InstantiateWood();
     co_await seconds(kIntakeGap);
-    woodMaterialDropCorotine = begin(AddWoddToMachine());
+    // Checked before the next run takes its log (its first step runs inside begin), so the fire
+    // lights 0.1 s after the 10th log, and the label counts the logs that are in.
     CheckKazanWorking();
+    woodMaterialDropCorotine = begin(AddWoddToMachine());
     co_return;
   }
   // Full: a one-ingredient cauldron goes on with the ingredients without the player stepping out and in.
