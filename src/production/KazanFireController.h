@@ -130,7 +130,7 @@ class KazanFireController : public Component {
   void InstantiateWood();
   /// One piece from the player into the cauldron, `dy` (m) above or below the drop point.
   void launchPiece(const TemplateRef& item, float dy);
-  /// Whether a brewing loop may take a potion's worth: the fire is lit and the pile can take it.
+  /// The collector, when there is one that can take potions; brewing loops start no potion otherwise.
   PotionCollectingController* pileForBrewing() const;
 };
 
