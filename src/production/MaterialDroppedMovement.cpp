@@ -101,4 +101,16 @@ Routine MaterialDroppedMovement::MoneyStartGoingUp(ObjRef player) {
   return Helper::RiseAndDiveIntoPlayer(*this, player);
 }
 
+GameObject* MaterialDroppedMovement::LaunchIntoMachine(Engine& engine, const Template& item, glm::vec3 from,
+                                                       glm::vec3 to) {
+  GameObject* o = engine.instantiate(item, from, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  auto* flight = o->get<MaterialDroppedMovement>();
+  if (!flight) {
+    engine.destroy(o);
+    return nullptr;
+  }
+  flight->MaterialGoestToMachine(to);
+  return o;
+}
+
 }  // namespace bg

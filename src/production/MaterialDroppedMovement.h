@@ -25,6 +25,9 @@
 
 namespace bg {
 
+class Engine;
+class Template;
+
 class MaterialDroppedMovement : public Component {
  public:
   /// Euler angles (degrees) the machine-bound spin turns toward; drawn at every machine-bound launch.
@@ -38,6 +41,10 @@ class MaterialDroppedMovement : public Component {
   /// The pile-to-player journey (about 0.75 s in all), for the caller to begin on its own component.
   /// Ends early, leaving the item be, when the item or the player goes away.
   Routine MoneyStartGoingUp(ObjRef player);
+
+  /// Clones `item` at `from` (world, m, identity rotation) and sends it into a machine at `to`. A clone
+  /// without this component cannot fly and is removed at once. Returns the clone, or nullptr.
+  static GameObject* LaunchIntoMachine(Engine& engine, const Template& item, glm::vec3 from, glm::vec3 to);
 
  private:
   Routine MovetoPointWithRising(ObjRef changePositionObject, glm::vec3 jumpPoint, float duration);
