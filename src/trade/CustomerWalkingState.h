@@ -1,0 +1,29 @@
+// The customer walks to its buy place on the navigation mesh, its destination refreshed every frame,
+// with its box collider on so that the table or the special cauldron there notices it. It stays until
+// a sale or the hand-over sets "isWalking" to false; leaving the state switches the agent off, so the
+// flight away is not fought by the walk.
+#pragma once
+
+#include "platform/anim/AnimationStateHook.h"
+#include "platform/core/Ref.h"
+
+namespace bg {
+
+class CustomerController;
+class NavMeshAgent;
+
+class CustomerWalkingState : public AnimationStateHook {
+ public:
+  /// The customer's root object (found on entry).
+  ObjRef customer_Object;
+  /// The customer (found on entry).
+  Ref<CustomerController> customerController;
+  /// The customer's navigation agent (found on entry).
+  Ref<NavMeshAgent> agent;
+
+  void onStateEnter(Animator& animator, const AnimatorStateInfo& state, int layer) override;
+  void onStateUpdate(Animator& animator, const AnimatorStateInfo& state, int layer) override;
+  void onStateExit(Animator& animator, const AnimatorStateInfo& state, int layer) override;
+};
+
+}  // namespace bg
