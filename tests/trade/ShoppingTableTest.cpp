@@ -151,5 +151,29 @@ TEST_F(ShoppingTable, ACustomerFlyingOverItsTableIsServedOnlyOnceItWalksIn) {
   EXPECT_EQ(table()->currentPotionCount, 0);
 }
 
+TEST_F(ShoppingTable, EveryPotionKindHasATableThatTakesOnlyItsOwnKind) {
+  notTheFirstCustomer();
+  std::string tables;
+  for (int kind = 1; kind <= 6; ++kind) {
+    tables += (kind > 1 ? ",\n" : "") + station("Table" + std::to_string(kind),
+                                               "templates/trade/tables/PotionTable" + std::to_string(kind) + ".json",
+                                               {static_cast<float>(kind - 1) * 7.0f - 17.5f, 0, 0});
+  }
+  buildLevel(tables);
+  for (int kind = 1; kind <= 6; ++kind) inventory->AddPotion(1, static_cast<Potions>(kind - 1));
+  for (int kind = 1; kind <= 6; ++kind) {
+    SCOPED_TRACE(kind);
+    ShoppingTableController* t = table("Table" + std::to_string(kind));
+    EXPECT_EQ(t->potion, static_cast<Potions>(kind - 1));
+    EXPECT_EQ(t->moneyManager.get(), &moneyAt("Table" + std::to_string(kind)));
+    player->setPosition(find("Table" + std::to_string(kind))->position() + kAtTable);
+    seconds(0.6);
+    EXPECT_EQ(t->currentPotionCount, 1);
+    EXPECT_EQ(inventory->CheckPotionCount(t->potion), 0);
+    ASSERT_EQ(t->potionList_Created.size(), 1u);
+    EXPECT_EQ(t->potionList_Created[0]->name(), "TablePotion" + std::to_string(kind));
+  }
+}
+
 }  // namespace
 }  // namespace bg
