@@ -73,10 +73,14 @@ class SpecialKazanController : public Component {
   /// Money pieces the order pays.
   static constexpr int kPayment = 20;
 
+  /// Finds the icon and the money drop point.
   void atFirstFrame() override;
+  /// Listens for SpecialAnimalStarted while enabled.
   void whenEnabled() override;
   void whenDisabled() override;
+  /// The player walking into the open order starts an intake run.
   void triggerEntry(Collider& other) override;
+  /// Anything leaving stops the latest intake run.
   void triggerExit(Collider& other) override;
 
   /// Handler of SpecialAnimalStarted: announces the order. The order is announced once per scene; a

@@ -65,6 +65,7 @@ class CustomerController : public Component {
   /// Sets "isWalking" on the customer's animation controller; false sends a walking customer away.
   void SetWalking(bool walking) const;
 
+  /// The special customer meeting the special cauldron ("special") takes its item and flies off.
   void triggerEntry(Collider& other) override;
 
   /// Clones a random customer template of the level at a random appearance point, upright; none when

@@ -24,7 +24,9 @@ class CustomerFlyingExitState : public AnimationStateHook {
   /// m: the customer is gone once it is closer than this to its exit point.
   static constexpr float kExitDistance = 0.5f;
 
+  /// Picks the exit point, shows the broom and slows the customer to the exit rate.
   void onStateEnter(Animator& animator, const AnimatorStateInfo& state, int layer) override;
+  /// One frame of the flight out; the customer goes once close enough.
   void onStateUpdate(Animator& animator, const AnimatorStateInfo& state, int layer) override;
 };
 

@@ -19,7 +19,9 @@ class CustomerFlyingState : public AnimationStateHook {
   /// m: the customer has landed once it is closer than this to its landing place.
   static constexpr float kLandingDistance = 1.25f;
 
+  /// Picks the landing place and takes the customer's speed.
   void onStateEnter(Animator& animator, const AnimatorStateInfo& state, int layer) override;
+  /// One frame of the approach, or the trigger "landed" once close enough.
   void onStateUpdate(Animator& animator, const AnimatorStateInfo& state, int layer) override;
   /// Straightens the customer for its walk.
   void onStateExit(Animator& animator, const AnimatorStateInfo& state, int layer) override;

@@ -18,7 +18,9 @@ class CustomerIdleState : public AnimationStateHook {
   /// The customer (found on entry).
   Ref<CustomerController> customerController;
 
+  /// Switches the agent on, hides the broom, and starts the walk (or turns the special customer back).
   void onStateEnter(Animator& animator, const AnimatorStateInfo& state, int layer) override;
+  /// Starts the special customer's walk once the cauldron has called it.
   void onStateUpdate(Animator& animator, const AnimatorStateInfo& state, int layer) override;
 };
 

@@ -21,8 +21,11 @@ class CustomerWalkingState : public AnimationStateHook {
   /// The customer's navigation agent (found on entry).
   Ref<NavMeshAgent> agent;
 
+  /// Switches the box collider on.
   void onStateEnter(Animator& animator, const AnimatorStateInfo& state, int layer) override;
+  /// Points the agent at the buy place where it stands now.
   void onStateUpdate(Animator& animator, const AnimatorStateInfo& state, int layer) override;
+  /// Switches the agent off.
   void onStateExit(Animator& animator, const AnimatorStateInfo& state, int layer) override;
 };
 

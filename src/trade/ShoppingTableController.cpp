@@ -87,6 +87,7 @@ Routine ShoppingTableController::PutPotionOnTheTable() {
 }
 
 void ShoppingTableController::InstantiatePotionAndPutOnTable(glm::vec3 targetPos) {
+  if (!potionToPut) return;
   const UISecondManager* inventory = UISecondManager::instance.get();
   const GameObject* player = inventory ? inventory->player.get() : nullptr;
   const glm::vec3 from = player ? player->position() : targetPos;

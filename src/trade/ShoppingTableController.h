@@ -55,8 +55,11 @@ class ShoppingTableController : public Component {
   /// s between two potions set down.
   static constexpr double kPlacingGap = 0.5;
 
+  /// Finds the money drop point.
   void atFirstFrame() override;
+  /// The player starts the placing; a customer this table serves buys.
   void triggerEntry(Collider& other) override;
+  /// The player leaving stops the placing; launched potions, calls and sales go on.
   void triggerExit(Collider& other) override;
 
   /// Sets one potion down while the player stays, the inventory holds the kind and a spot is free,
