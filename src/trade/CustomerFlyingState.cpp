@@ -1,0 +1,36 @@
+#include "trade/CustomerFlyingState.h"
+
+#include "platform/anim/Animator.h"
+#include "platform/anim/StateHookRegistry.h"
+#include "platform/core/GameObject.h"
+#include "trade/CustomerController.h"
+
+namespace bg {
+
+BG_STATE_HOOK(CustomerFlyingState, f) { (void)f; }
+
+void CustomerFlyingState::onStateEnter(Animator& animator, const AnimatorStateInfo&, int) {
+  customer_Object = CustomerController::RootOf(animator);
+  auto* customer = animator.gameObject().getInParent<CustomerController>();
+  if (!customer) return;
+  target_place = customer->GetTheTargetPlace();
+  speed = customer->speed;
+}
+
+void CustomerFlyingState::onStateUpdate(Animator& animator, const AnimatorStateInfo&, int) {
+  GameObject* root = customer_Object.get();
+  GameObject* target = target_place.get();
+  if (!root || !target) return;  // a level without landing places: the customer hovers where it is
+  const glm::vec3 to = target->position();
+  if (glm::distance(root->position(), to) < kLandingDistance) {
+    animator.setTrigger("landed");
+    return;
+  }
+  CustomerController::FlyTowards(*root, to, speed);
+}
+
+void CustomerFlyingState::onStateExit(Animator&, const AnimatorStateInfo&, int) {
+  if (GameObject* root = customer_Object.get()) root->setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+}
+
+}  // namespace bg
