@@ -1,6 +1,8 @@
 #include "frame/UIManager.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 
 #include "frame/Events.h"
 #include "frame/Helper.h"
@@ -232,7 +234,9 @@ Routine UIManager::ProtectScreen() {
 void UIManager::LeaderBoardCount() {
   begin(Helper::FadeIn(glm::vec3(1.0f), leaderBoardObject, fadeInOutDuration));
   PreferenceStore& prefs = *engine().prefs();
-  currentLevelRank = prefs.getInt("currentLevelRank") - engine().random().range(7, 13);
+  // No lower bound, but no wrap-around either: a saved rank near the bottom of the int range stays there.
+  const long long rank = static_cast<long long>(prefs.getInt("currentLevelRank")) - engine().random().range(7, 13);
+  currentLevelRank = static_cast<int>(std::max<long long>(rank, INT_MIN));
   prefs.setInt("currentLevelRank", currentLevelRank);
   callIfPresent(leaderBoardManager, "LeaderBoardManager", "ChangeTheRankOfUser", CallArg(currentLevelRank));
 }

@@ -2,6 +2,8 @@
 // multiplier, the coins, the prize and the leaderboard, and the next level with its caption.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -217,6 +219,20 @@ TEST_F(LevelEnd, AfterTheLastSceneTheLoopStartsAgainAndIsCounted) {
   EXPECT_EQ(prefs->getInt("LoopCount"), 1);
   EXPECT_EQ(prefs->getInt("Level"), 3);
   EXPECT_FLOAT_EQ(prefs->getFloat("PrizeSpritePercentage"), 75.0f);
+}
+
+TEST_F(LevelEnd, ARankPastTheTopKeepsThePlayerFirstAndNeverWrapsAround) {
+  for (int saved : {5, -40, INT_MIN + 3}) {
+    SCOPED_TRACE(saved);
+    prefs->setInt("currentLevelRank", saved);
+    ui().LeaderBoardCount();
+    const long long expected = std::max<long long>(static_cast<long long>(saved) - 12, INT_MIN);
+    EXPECT_LE(prefs->getInt("currentLevelRank"), saved - (saved > INT_MIN + 7 ? 7 : 0));
+    EXPECT_GE(prefs->getInt("currentLevelRank"), expected);
+    seconds(2.1);
+    EXPECT_EQ(text(kPlayerRank), "#101");
+    EXPECT_EQ(text("UIManager/LevelCompleted/LeaderBoard/Board/View/You/Score"), "799");
+  }
 }
 
 // The program as a player runs it: a script finishes the first level through the panel's own button,
