@@ -70,9 +70,7 @@ void LevelEndScoreMultiplierController::whenDisabled() {
 
 void LevelEndScoreMultiplierController::StartTimer() {
   isStart = true;
-  // A new level end: whatever ran before it (a swing, a pay-out cut short) is over.
-  payingOut_ = false;
-  stop(swing_);
+  stop(swing_);  // one swing at a time, however often the level is completed
   swing_ = begin(TimerStarted());
 }
 
@@ -106,15 +104,16 @@ void LevelEndScoreMultiplierController::spawnCoin() {
   if (c) c->setLocalPosition(glm::vec3(static_cast<float>(x), static_cast<float>(y), 0.0f));
 }
 
+bool LevelEndScoreMultiplierController::payingOut() const { return engine().routineRunning(payout_); }
+
 void LevelEndScoreMultiplierController::ScoreMultiplier() {
-  if (payingOut_) return;
-  begin(ScoreMultiplier(AppliedMultiplierAt(Angle())));
+  if (payingOut()) return;
+  payout_ = begin(ScoreMultiplier(AppliedMultiplierAt(Angle())));
 }
 
 Routine LevelEndScoreMultiplierController::ScoreMultiplier(int multiplier) {
   UIManager* ui = UIManager::Instance.get();
   if (!ui) co_return;
-  payingOut_ = true;
   ui->begin(ui->ProtectScreen());
   isStart = false;
   ui->ScoreAdd(payoutOf(*ui, multiplier));
@@ -130,7 +129,6 @@ Routine LevelEndScoreMultiplierController::ScoreMultiplier(int multiplier) {
     co_await seconds(kCoinGap);
   }
   co_await seconds(kBeforeNextLevel);
-  payingOut_ = false;
   if (UIManager* u = UIManager::Instance.get()) u->NextLevel();
 }
 

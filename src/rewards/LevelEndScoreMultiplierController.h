@@ -56,14 +56,14 @@ class LevelEndScoreMultiplierController : public Component {
   /// The multiplier a tap applies at `z` degrees (one less than the preview).
   static int AppliedMultiplierAt(float z);
   /// Whether a pay-out is running.
-  bool payingOut() const { return payingOut_; }
+  bool payingOut() const;
 
  private:
   void spawnCoin();
   Event<>::Token completedToken_ = 0;
   Event<>::Token startedToken_ = 0;
   RoutineHandle swing_;
-  bool payingOut_ = false;
+  RoutineHandle payout_;
 };
 
 }  // namespace bg
