@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 
 #include "frame/Events.h"
@@ -62,14 +63,6 @@ void setLabel(const Ref<Text>& label, std::string s) {
   if (Text* t = label.get()) t->text = std::move(s);
 }
 
-// The shortest text that reads back as the same float ("0", "12.5"), as players see numbers elsewhere.
-// Always in plain digits: the shortest form alone would turn round earnings into "1e+05".
-std::string floatText(float v) {
-  char buf[64];  // room for the widest float written out in full
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  return std::string(buf, r.ptr);
-}
-
 // Calls `Type.Method` on `target` through the invokable-method registry: the leaderboard and the debug
 // controller are optional parts of a level, reached only when the level has them.
 void callIfPresent(const ObjRef& target, const char* type, const char* method, CallArg arg = {}) {
@@ -81,6 +74,14 @@ void callIfPresent(const ObjRef& target, const char* type, const char* method, C
 }
 
 }  // namespace
+
+// The shortest text that reads back as the same float, as players see numbers elsewhere. Always in
+// plain digits: the shortest form alone would turn round earnings into "1e+05".
+std::string UIManager::FloatText(float v) {
+  char buf[64];  // room for the widest float written out in full
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return std::string(buf, r.ptr);
+}
 
 int UIManager::SceneForProgress(int completedLevels, int loopStart, int sceneCount) {
   if (sceneCount <= 0) return 0;
@@ -194,7 +195,7 @@ void UIManager::LevelCompleted() {
   randomHappening = isRandom;
   Events::LevelCompletedEvent.raise();
   setLabel(hudScore, std::to_string(score));
-  setLabel(finalScore, floatText(inGameScore));
+  setLabel(finalScore, FloatText(inGameScore));
   begin(Helper::FadeIn(glm::vec3(1.0f), levelCompleted, fadeInOutDuration));
   ++currentLevel;
   engine().prefs()->setInt("Level", currentLevel);
@@ -237,7 +238,9 @@ Routine UIManager::ProtectScreen() {
 void UIManager::LeaderBoardCount() {
   begin(Helper::FadeIn(glm::vec3(1.0f), leaderBoardObject, fadeInOutDuration));
   PreferenceStore& prefs = *engine().prefs();
-  currentLevelRank = prefs.getInt("currentLevelRank") - engine().random().range(7, 13);
+  // No lower bound, but no wrap-around either: a saved rank near the bottom of the int range stays there.
+  const long long rank = static_cast<long long>(prefs.getInt("currentLevelRank")) - engine().random().range(7, 13);
+  currentLevelRank = static_cast<int>(std::max<long long>(rank, INT_MIN));
   prefs.setInt("currentLevelRank", currentLevelRank);
   callIfPresent(leaderBoardManager, "LeaderBoardManager", "ChangeTheRankOfUser", CallArg(currentLevelRank));
 }

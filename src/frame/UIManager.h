@@ -71,6 +71,9 @@ class UIManager : public Component {
   /// The build index reached after completing `completedLevels` levels in build order, looping from
   /// `loopStart`: where a returning player left off.
   static int SceneForProgress(int completedLevels, int loopStart, int sceneCount);
+  /// Earnings as the level-end labels write them: the shortest text that reads back as the same float,
+  /// always in plain digits ("0", "12.5", "100000").
+  static std::string FloatText(float v);
 
  private:
   void afterSceneLoad();

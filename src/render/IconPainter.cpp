@@ -136,6 +136,11 @@ class Picture {
     }
   }
 
+  // One flat colour wherever something is painted, keeping the coverage: the silhouette of a picture.
+  void flatten(Color c) {
+    for (Color& px : px_) px = Color{c.r, c.g, c.b, px.a * c.a};
+  }
+
   void write(std::uint8_t* rgba, int stride) const {
     for (int y = 0; y < N; ++y)
       for (int x = 0; x < N; ++x) {
@@ -418,6 +423,125 @@ void paintFallback(Picture& p, std::string_view name, Font* font) {
   if (font->coverage(cp, 96.0f, cov, w, h)) p.blendCoverage(cov, w, h, (N - w) / 2, (N - h) / 2, kWhite);
 }
 
+
+// --- the level-end prizes (each also has a silhouette, "<name>_masked") and the leaderboard's flags ---
+
+void paintPrizeCat(Picture& p) {
+  const Color fur{0.96f, 0.6f, 0.26f};
+  p.fill([](glm::vec2 q) { return unite(capsule(q, {0.42f, -0.78f}, {0.78f, -0.3f}, 0.08f), capsule(q, {0.78f, -0.3f}, {0.66f, 0.02f}, 0.08f)); },
+         shade(fur, 0.9f));
+  p.fill([](glm::vec2 q) { return ellipse(q, {0.0f, -0.5f}, {0.52f, 0.42f}); }, lighten(fur, 0.12f), shade(fur, 0.8f));
+  const glm::vec2 earL[3] = {{-0.36f, 0.16f}, {-0.3f, 0.56f}, {-0.06f, 0.36f}};
+  const glm::vec2 earR[3] = {{0.36f, 0.16f}, {0.3f, 0.56f}, {0.06f, 0.36f}};
+  p.fill([&earL, &earR](glm::vec2 q) { return unite(circle(q, {0.0f, 0.08f}, 0.37f), unite(polygon(q, earL, 3), polygon(q, earR, 3))); },
+         lighten(fur, 0.15f), fur);
+  const Color eye{0.55f, 0.92f, 0.35f};
+  for (float s : {-1.0f, 1.0f}) {
+    p.fill([s](glm::vec2 q) { return ellipse(q, {0.14f * s, 0.12f}, {0.085f, 0.11f}); }, eye);
+    p.fill([s](glm::vec2 q) { return ellipse(q, {0.14f * s, 0.12f}, {0.025f, 0.085f}); }, Color{0.08f, 0.06f, 0.08f});
+  }
+  const glm::vec2 nose[3] = {{-0.05f, 0.0f}, {0.05f, 0.0f}, {0.0f, -0.06f}};
+  p.fill([&nose](glm::vec2 q) { return polygon(q, nose, 3); }, Color{1.0f, 0.55f, 0.65f});
+  const Color hat{0.55f, 0.3f, 0.85f};
+  const glm::vec2 cone[3] = {{-0.26f, 0.5f}, {0.26f, 0.5f}, {0.12f, 0.98f}};
+  p.fill([&cone](glm::vec2 q) { return unite(ellipse(q, {0.0f, 0.48f}, {0.46f, 0.08f}), polygon(q, cone, 3)); }, lighten(hat, 0.2f), shade(hat, 0.8f));
+  p.fill([](glm::vec2 q) { return box(q, {0.0f, 0.55f}, {0.27f, 0.045f}); }, Color{1.0f, 0.82f, 0.25f});
+}
+
+void paintPrizeOwl(Picture& p) {
+  const Color brown{0.62f, 0.42f, 0.24f};
+  const glm::vec2 tuftL[3] = {{-0.52f, 0.4f}, {-0.56f, 0.88f}, {-0.18f, 0.56f}};
+  const glm::vec2 tuftR[3] = {{0.52f, 0.4f}, {0.56f, 0.88f}, {0.18f, 0.56f}};
+  p.fill([&tuftL, &tuftR](glm::vec2 q) { return unite(ellipse(q, {0.0f, -0.12f}, {0.62f, 0.76f}), unite(polygon(q, tuftL, 3), polygon(q, tuftR, 3))); },
+         lighten(brown, 0.15f), shade(brown, 0.75f));
+  for (float s : {-1.0f, 1.0f})
+    p.fill([s](glm::vec2 q) { return ellipse(q, {0.52f * s, -0.22f}, {0.17f, 0.44f}, -12.0f * s); }, shade(brown, 0.72f));
+  p.fill([](glm::vec2 q) { return ellipse(q, {0.0f, -0.34f}, {0.38f, 0.46f}); }, Color{0.98f, 0.9f, 0.72f}, Color{0.9f, 0.78f, 0.58f});
+  for (float y : {-0.2f, -0.38f, -0.56f})
+    for (float x : {-0.16f, 0.0f, 0.16f})
+      p.fill([x, y](glm::vec2 q) { return intersect(std::abs(circle(q, {x, y + 0.06f}, 0.08f)) - 0.018f, y + 0.06f - q.y); }, shade(brown, 0.9f));
+  for (float s : {-1.0f, 1.0f}) {
+    p.fill([s](glm::vec2 q) { return circle(q, {0.22f * s, 0.26f}, 0.21f); }, kWhite);
+    p.fill([s](glm::vec2 q) { return circle(q, {0.22f * s, 0.26f}, 0.13f); }, Color{1.0f, 0.65f, 0.1f});
+    p.fill([s](glm::vec2 q) { return circle(q, {0.22f * s, 0.26f}, 0.07f); }, Color{0.08f, 0.06f, 0.05f});
+    p.fill([s](glm::vec2 q) { return capsule(q, {0.2f * s, -0.86f}, {0.26f * s, -0.96f}, 0.06f); }, Color{1.0f, 0.6f, 0.15f});
+  }
+  const glm::vec2 beak[3] = {{-0.08f, 0.12f}, {0.08f, 0.12f}, {0.0f, -0.08f}};
+  p.fill([&beak](glm::vec2 q) { return polygon(q, beak, 3); }, Color{1.0f, 0.7f, 0.2f});
+}
+
+void paintPrizeCauldron(Picture& p) {
+  const Color gold{1.0f, 0.76f, 0.22f};
+  for (float s : {-1.0f, 1.0f})
+    p.fill([s](glm::vec2 q) { return capsule(q, {0.4f * s, -0.7f}, {0.52f * s, -0.92f}, 0.08f); }, shade(gold, 0.7f));
+  p.fill([](glm::vec2 q) { return intersect(ellipse(q, {0.0f, -0.28f}, {0.78f, 0.58f}), q.y - 0.2f); }, lighten(gold, 0.25f), shade(gold, 0.7f));
+  p.fill([](glm::vec2 q) { return box(q, {0.0f, 0.2f}, {0.84f, 0.1f}, 0.09f); }, lighten(gold, 0.4f), gold);
+  const Color brew{0.4f, 0.95f, 0.42f};
+  p.fill([](glm::vec2 q) { return ellipse(q, {0.0f, 0.26f}, {0.68f, 0.07f}); }, brew);
+  for (glm::vec3 b : {glm::vec3(-0.24f, 0.46f, 0.1f), glm::vec3(0.12f, 0.62f, 0.14f), glm::vec3(0.38f, 0.42f, 0.07f),
+                      glm::vec3(-0.02f, 0.86f, 0.06f)})
+    p.fill([b](glm::vec2 q) { return circle(q, {b.x, b.y}, b.z); }, lighten(brew, 0.35f), brew);
+  p.fill([](glm::vec2 q) { return star(q, {0.0f, -0.3f}, 0.24f, 0.1f); }, lighten(gold, 0.6f));
+  p.fill([](glm::vec2 q) { return ellipse(q, {-0.46f, -0.2f}, {0.08f, 0.22f}, -20.0f); }, kShine);
+}
+
+void paintPrizeBroom(Picture& p) {
+  const glm::vec2 straw[5] = {{0.26f, -0.2f}, {0.5f, -0.44f}, {0.98f, -0.6f}, {0.94f, -0.84f}, {0.62f, -0.98f}};
+  p.fill([&straw](glm::vec2 q) { return polygon(q, straw, 5); }, Color{1.0f, 0.86f, 0.42f}, Color{0.88f, 0.62f, 0.2f});
+  for (float k : {0.25f, 0.5f, 0.75f})
+    p.fill([k](glm::vec2 q) { return capsule(q, {0.38f, -0.32f}, {0.98f - 0.36f * k, -0.6f - 0.38f * k}, 0.018f); }, Color{0.78f, 0.52f, 0.16f});
+  p.fill([](glm::vec2 q) { return capsule(q, {-0.88f, 0.62f}, {0.34f, -0.3f}, 0.075f); }, Color{0.72f, 0.46f, 0.24f}, Color{0.5f, 0.3f, 0.15f});
+  p.fill([](glm::vec2 q) { return capsule(q, {0.26f, -0.2f}, {0.42f, -0.38f}, 0.1f); }, Color{0.9f, 0.25f, 0.3f});
+  for (glm::vec3 sp : {glm::vec3(-0.45f, -0.35f, 0.2f), glm::vec3(0.35f, 0.5f, 0.16f), glm::vec3(-0.2f, 0.05f, 0.1f),
+                       glm::vec3(0.72f, 0.05f, 0.12f)})
+    p.fill([sp](glm::vec2 q) { return star(q, {sp.x, sp.y}, sp.z, sp.z * 0.3f, 4); }, Color{1.0f, 0.96f, 0.6f});
+}
+
+void paintPrizeCrystal(Picture& p) {
+  const glm::vec2 stand[4] = {{-0.52f, -0.94f}, {0.52f, -0.94f}, {0.32f, -0.56f}, {-0.32f, -0.56f}};
+  p.fill([&stand](glm::vec2 q) { return polygon(q, stand, 4); }, Color{0.62f, 0.4f, 0.22f}, Color{0.42f, 0.26f, 0.14f});
+  p.fill([](glm::vec2 q) { return circle(q, {0.0f, 0.1f}, 0.68f); }, Color{0.82f, 0.74f, 1.0f}, Color{0.38f, 0.3f, 0.85f});
+  p.fill([](glm::vec2 q) { return intersect(std::abs(circle(q, {0.08f, 0.02f}, 0.36f)) - 0.05f, q.x - 0.1f); }, Color{0.95f, 0.9f, 1.0f, 0.7f});
+  for (glm::vec3 sp : {glm::vec3(0.18f, 0.3f, 0.12f), glm::vec3(-0.25f, -0.15f, 0.09f), glm::vec3(0.3f, -0.22f, 0.07f)})
+    p.fill([sp](glm::vec2 q) { return star(q, {sp.x, sp.y}, sp.z, sp.z * 0.35f, 4); }, kWhite);
+  p.fill([](glm::vec2 q) { return ellipse(q, {-0.3f, 0.42f}, {0.2f, 0.1f}, 40.0f); }, kShine);
+}
+
+void paintGift(Picture& p) {
+  const Color red{0.92f, 0.25f, 0.3f}, gold{1.0f, 0.82f, 0.3f};
+  for (float s : {-1.0f, 1.0f})
+    p.fill([s](glm::vec2 q) { return ellipse(q, {0.26f * s, 0.6f}, {0.27f, 0.15f}, 28.0f * s); }, gold, shade(gold, 0.85f));
+  p.fill([](glm::vec2 q) { return box(q, {0.0f, -0.32f}, {0.68f, 0.56f}, 0.06f); }, lighten(red, 0.1f), shade(red, 0.8f));
+  p.fill([](glm::vec2 q) { return box(q, {0.0f, 0.32f}, {0.8f, 0.16f}, 0.06f); }, lighten(red, 0.25f), red);
+  p.fill([](glm::vec2 q) { return box(q, {0.0f, -0.12f}, {0.13f, 0.76f}); }, gold, shade(gold, 0.85f));
+  p.fill([](glm::vec2 q) { return circle(q, {0.0f, 0.56f}, 0.11f); }, lighten(gold, 0.3f));
+}
+
+// A flag: stripes inside a small rounded rectangle.
+const Sdf kFlagShape = [](glm::vec2 q) { return box(q, {0, 0}, {0.9f, 0.62f}, 0.08f); };
+
+void paintStripes(Picture& p, bool vertical, Color a, Color b, Color c) {
+  const Color colours[3] = {a, b, c};
+  for (int i = 0; i < 3; ++i) {
+    const float lo = -1.0f + 2.0f * static_cast<float>(i) / 3.0f, hi = lo + 2.0f / 3.0f;
+    p.fill([=](glm::vec2 q) {
+      const float u = vertical ? q.x / 0.9f : -q.y / 0.62f;
+      return intersect(kFlagShape(q), std::max(lo - u, u - hi) * 0.6f);
+    }, colours[i]);
+  }
+}
+
+void paintFlagDisc(Picture& p) {
+  p.fill(kFlagShape, kWhite);
+  p.fill([](glm::vec2 q) { return circle(q, {0, 0}, 0.34f); }, Color{0.9f, 0.15f, 0.2f});
+}
+
+void paintFlagCross(Picture& p) {
+  p.fill(kFlagShape, Color{0.15f, 0.4f, 0.8f});
+  p.fill([](glm::vec2 q) { return intersect(kFlagShape(q), unite(std::abs(q.x + 0.25f) - 0.12f, std::abs(q.y) - 0.12f)); },
+         Color{1.0f, 0.82f, 0.15f});
+}
+
 struct Entry {
   const char* name;
   void (*paint)(Picture&);
@@ -470,6 +594,18 @@ const Entry kEntries[] = {
     {"sound_off", [](Picture& p) { paintSpeaker(p, false); }, true},
     {"vibration_on", [](Picture& p) { paintPhone(p, true); }, true},
     {"vibration_off", [](Picture& p) { paintPhone(p, false); }, true},
+    {"prize_cat", paintPrizeCat, true},
+    {"prize_owl", paintPrizeOwl, true},
+    {"prize_cauldron", paintPrizeCauldron, true},
+    {"prize_broom", paintPrizeBroom, true},
+    {"prize_crystal", paintPrizeCrystal, true},
+    {"gift", paintGift, true},
+    {"flag1", [](Picture& p) { paintStripes(p, true, {0.15f, 0.3f, 0.75f}, kWhite, {0.9f, 0.2f, 0.22f}); }, true},
+    {"flag2", [](Picture& p) { paintStripes(p, false, {0.12f, 0.12f, 0.12f}, {0.88f, 0.12f, 0.15f}, {1.0f, 0.8f, 0.1f}); }, true},
+    {"flag3", [](Picture& p) { paintStripes(p, true, {0.1f, 0.6f, 0.3f}, kWhite, {1.0f, 0.55f, 0.15f}); }, true},
+    {"flag4", paintFlagDisc, true},
+    {"flag5", paintFlagCross, true},
+    {"flag6", [](Picture& p) { paintStripes(p, false, {0.85f, 0.15f, 0.2f}, kWhite, {0.2f, 0.45f, 0.8f}); }, true},
     {"circle", paintCircle, false},
     {"ring", paintRing, false},
     {"dot", paintDot, false},
@@ -488,22 +624,31 @@ bool IconPainter::isNineSlice(std::string_view name) {
   return name == "panel" || name == "rounded" || name == "button" || name == "bar";
 }
 
+namespace {
+constexpr std::string_view kMaskedSuffix = "_masked";
+constexpr Color kSilhouette{0.46f, 0.42f, 0.58f, 0.9f};
+
+const Entry* entryOf(std::string_view name) {
+  for (const Entry& e : kEntries)
+    if (name == e.name) return &e;
+  return nullptr;
+}
+}  // namespace
+
 bool IconPainter::paint(std::string_view name, std::uint8_t* rgba, int stride, Font* font) {
   Picture pic;
-  bool known = false;
-  for (const Entry& e : kEntries) {
-    if (name != e.name) continue;
-    e.paint(pic);
-    if (e.outlined) pic.outline(3, kInk);
-    known = true;
-    break;
-  }
-  if (!known) {
+  const bool masked = name.size() > kMaskedSuffix.size() && name.ends_with(kMaskedSuffix);
+  const Entry* e = entryOf(masked ? name.substr(0, name.size() - kMaskedSuffix.size()) : name);
+  if (e) {
+    e->paint(pic);
+    if (e->outlined) pic.outline(3, kInk);
+    if (masked) pic.flatten(kSilhouette);
+  } else {
     paintFallback(pic, name, font);
     pic.outline(2, kInk);
   }
   pic.write(rgba, stride);
-  return known;
+  return e != nullptr;
 }
 
 }  // namespace bg

@@ -7,6 +7,9 @@
 // heart, crown, hand, gear, sound_on, sound_off, vibration_on, vibration_off, and the plain shapes
 // circle, ring, dot (soft, for particles), spark, square, white and panel (a rounded rectangle that
 // is drawn nine-sliced so its corners keep their shape at any size; also "rounded", "button", "bar").
+// The level-end prizes prize_cat, prize_owl, prize_cauldron, prize_broom, prize_crystal, the claim
+// button's gift and the leaderboard's flags flag1..flag6. Any name followed by "_masked" is the
+// silhouette of that picture: its shape in one flat dark colour (a prize not yet won).
 // Any other name is drawn as a neutral disc with the name's first letter.
 #pragma once
 

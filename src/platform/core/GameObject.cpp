@@ -1,5 +1,6 @@
 #include "platform/core/GameObject.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -109,6 +110,14 @@ std::size_t GameObject::siblingIndex() const {
   for (std::size_t i = 0; i < list.size(); ++i)
     if (list[i] == this) return i;
   return 0;
+}
+
+void GameObject::setSiblingIndex(std::size_t i) {
+  auto& list = parent_ ? parent_->children_ : engine_->roots_;
+  auto it = std::find(list.begin(), list.end(), this);
+  if (it == list.end()) return;  // a template being built is in no list yet
+  list.erase(it);
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(i, list.size())), this);
 }
 
 GameObject* GameObject::find(std::string_view path) const {

@@ -93,6 +93,9 @@ class GameObject {
   GameObject* child(std::size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
   const std::vector<GameObject*>& children() const { return children_; }
   std::size_t siblingIndex() const;
+  /// Moves this object to position `i` among its siblings (past the end: to the end); lists laid out by
+  /// sibling order follow it.
+  void setSiblingIndex(std::size_t i);
   /// The descendant at `path` ("A/B/C", relative to this object), or nullptr.
   GameObject* find(std::string_view path) const;
   /// Path from the scene root, "Parent/Child".
