@@ -35,7 +35,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr long kMaxResponseBytes = 64 * 1024;  // acknowledgements are small; ignore anything longer
+constexpr auto kGather = std::chrono::milliseconds(20);
 
 std::int64_t wallMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -159,7 +159,6 @@ struct AnalyticsSender::Http {
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
-  long bodyBytes = 0;
   double retryAfter = 0;  // s, from the last answer; 0 when absent
 
   ~Http() {
@@ -168,11 +167,8 @@ struct AnalyticsSender::Http {
     curl_slist_free_all(headers);
   }
 
-  static std::size_t onBody(char*, std::size_t size, std::size_t n, void* self) {
-    auto* h = static_cast<Http*>(self);
-    h->bodyBytes += static_cast<long>(size * n);
-    return h->bodyBytes > kMaxResponseBytes ? 0 : size * n;
-  }
+  // Only the status acknowledges; the body is read and dropped, whatever its size.
+  static std::size_t onBody(char*, std::size_t size, std::size_t n, void*) { return size * n; }
 
   static std::size_t onHeader(char* data, std::size_t size, std::size_t n, void* self) {
     auto* h = static_cast<Http*>(self);
@@ -347,14 +343,12 @@ AnalyticsSender::Outcome AnalyticsSender::post(const std::string& body, long& st
     curl_easy_setopt(h.easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h.easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h.easy, CURLOPT_WRITEFUNCTION, &Http::onBody);
-    curl_easy_setopt(h.easy, CURLOPT_WRITEDATA, &h);
     curl_easy_setopt(h.easy, CURLOPT_HEADERFUNCTION, &Http::onHeader);
     curl_easy_setopt(h.easy, CURLOPT_HEADERDATA, &h);
     const long timeoutMs = static_cast<long>(std::ceil(settings_.requestTimeout * 1000.0));
     curl_easy_setopt(h.easy, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(h.easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
   }
-  h.bodyBytes = 0;
   h.retryAfter = 0;
   curl_easy_setopt(h.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(h.easy, CURLOPT_POSTFIELDS, body.data());
@@ -462,6 +456,8 @@ void AnalyticsSender::run() {
       continue;
     }
     woken_ = false;
+    // Events come in bursts (a purchase adds three in one frame): gather them into one request.
+    if (!stopping_ && failures_ == 0) cv_.wait_for(lock, kGather, [&] { return stopping_.load(); });
     lock.unlock();
 
     long status = 0;
