@@ -5,11 +5,11 @@
 //      for writing. Any failure here is a StoreError and leaves the disk as it was.
 //   2. the database: opened with checkpoint-on-close switched off, so that looking at a damaged file never
 //      writes into it. It is ours when `PRAGMA user_version` is one we know, `PRAGMA quick_check` says
-//      "ok", every table of its format answers a SELECT, and every row of `prefs` loads into the cache with a sane
-//      type. An empty database (version 0, no tables) is a fresh install. A failure that speaks of the
-//      file's content (not a database, corrupt, wrong schema) marks it unreadable; one that speaks of the
-//      machine (I/O, disk full, locked, permissions) is a StoreError, because moving a good save aside
-//      over a passing fault would lose the player's progress for nothing.
+//      "ok", every table of its format answers a SELECT, and every row of `prefs` loads into the cache
+//      with a sane type. An empty database (version 0, no tables) is a fresh install. A failure that
+//      speaks of the file's content (not a database, corrupt, wrong schema) marks it unreadable; one that
+//      speaks of the machine (I/O, disk full, locked, permissions) is a StoreError, because moving a good
+//      save aside over a passing fault would lose the player's progress for nothing.
 //   3. the connection is set up for writing: WAL, synchronous=NORMAL, schema created when fresh or
 //      brought up to the current format when older.
 // An unreadable save is closed, renamed with its -wal/-shm to "<name>.unreadable-YYYYMMDD-HHMMSS" (the
