@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/services/AnalyticsSender.h"
+
 namespace bg {
 
 struct Options {
@@ -19,6 +21,7 @@ struct Options {
   std::string script;
   std::string dumpState;
   std::string screenshot;
+  CollectorSettings collector;           ///< url empty: the analytics stay in the outbox
 };
 
 }  // namespace bg
