@@ -55,8 +55,11 @@ TEST(GatheringLoop, EveryResourceYieldsAndGrowsBackToYieldAgain) {
   const Case cases[] = {
       // Two hits of three logs; the tree grows back after 15 s and the swinging axe cuts it again.
       {"tree", 0, "teleport Player 8 0 10.5\nstick 0 1\nwait 0.4\nstick 0 0\n", 4.5, 21.0, "woodCount", 6},
-      {"flower", 0, "teleport Player -11.2 0 8.3\nstick 0 1\nwait 0.2\nstick 0 0\n", 3.0, 12.0, "flowerCount", 2},
-      {"mushroom", 1, "teleport Player -12.2 0 11.3\nstick 0 1\nwait 0.2\nstick 0 0\n", 3.0, 14.0, "mushroomCount", 2},
+      // The flowers of the first level wait for their area to be bought; the third level's stand open.
+      {"flower", 2, "teleport Player -13.1 0 1.3\nstick 0 1\nwait 0.2\nstick 0 0\n", 3.0, 12.0, "flowerCount", 2},
+      // The mushroom field is the second level's first area: bought from the starting money first.
+      {"mushroom", 1, "teleport Player -6 0 10\nwait 3.5\nteleport Player -12.2 0 11.3\nstick 0 1\nwait 0.2\nstick 0 0\n",
+       3.0, 14.0, "mushroomCount", 2},
       // 1.5 s beside the bee and 0.4 s of catching; it is back 10.15 s later, still beside the character.
       {"bee", 2, "teleport Player -14 0 14.5\nstick 0 1\nwait 0.2\nstick 0 0\n", 2.5, 15.0, "beeCount", 1},
       // Six hits of two bones, 0.45 s apart; the pile is back 6 s after it was used up.
