@@ -19,6 +19,7 @@ struct Options {
   std::string script;
   std::string dumpState;
   std::string screenshot;
+  bool gles = false;                     ///< window: draw with OpenGL ES 3.0 rather than desktop OpenGL
 };
 
 }  // namespace bg

@@ -52,7 +52,7 @@ int runProgram(int argc, char** argv) {
   app.add_option("--level", o.level, "build index to open (default: where the player left off)");
   app.add_option("--save-dir", o.saveDir, "folder of the saved state (default $XDG_DATA_HOME/brewgrove)");
   app.add_option("--seed", o.seed, "seed of the random source (default 1)");
-  app.add_option("--frame-rate", o.frameRate, "frames per second of a headless run (default 60)")
+  app.add_option("--frame-rate", o.frameRate, "frames per second of a headless or scripted run (default 60)")
       ->check(CLI::Range(1.0, 1000.0));
   auto* secs = app.add_option("--seconds", o.seconds, "run this many seconds of frames, then stop")
                    ->check(CLI::NonNegativeNumber);
@@ -61,6 +61,7 @@ int runProgram(int argc, char** argv) {
   app.add_option("--script", o.script, "play script, run from the first frame");
   app.add_option("--dump-state", o.dumpState, "write the state dump to this file at the end");
   app.add_option("--screenshot", o.screenshot, "write a PNG of the last frame to this file and exit (window only)");
+  app.add_flag("--gles", o.gles, "window: draw with OpenGL ES 3.0, the phones' graphics API (default desktop OpenGL 3.3)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -72,6 +73,7 @@ int runProgram(int argc, char** argv) {
 
   try {
     if (o.headless && !o.screenshot.empty()) throw UsageError("--screenshot needs the window (drop --headless)");
+    if (o.headless && o.gles) throw UsageError("--gles needs the window (drop --headless)");
     std::unique_ptr<Script> script;
     if (!o.script.empty()) script = std::make_unique<Script>(Script::load(o.script));
     if (!o.headless && !windowAvailable()) {
