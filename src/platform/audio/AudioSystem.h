@@ -84,7 +84,7 @@ class AudioSystem final : public EngineSystem {
     int voice = -1;
   };
   struct ClipState {
-    std::uint64_t lastFrame = 0;
+    std::uint64_t lastFrame = UINT64_MAX;  // never: frame 0 (before the first frame) may start it too
     double lastStart = -1e9;
     int nextVariant = 0;
   };
