@@ -34,6 +34,10 @@ run() {
     cat "$tmp/$name.err"
     exit 1
   fi
+  if grep -q "GL driver reported error" "$tmp/$name.err"; then
+    cat "$tmp/$name.err"
+    exit 1
+  fi
   if [ ! -s "$tmp/$name.png" ]; then
     echo "no screenshot was written ($name)"
     exit 1
