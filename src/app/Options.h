@@ -22,6 +22,7 @@ struct Options {
   std::string dumpState;
   std::string screenshot;
   CollectorSettings collector;           ///< url empty: the analytics stay in the outbox
+  bool gles = false;                     ///< window: draw with OpenGL ES 3.0 rather than desktop OpenGL
 };
 
 }  // namespace bg

@@ -15,6 +15,8 @@
 #include "production/PotionCollectingController.h"
 #include "trade/MoneyManager.h"
 #include "trade/ShoppingTableController.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/ClipBank.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
@@ -102,6 +104,10 @@ nlohmann::ordered_json stateDump(GameSession& session) {
   }
   j["analytics"] = std::move(events);
   j["vibrations"] = session.vibration().requests();
+  nlohmann::ordered_json sounds = nlohmann::ordered_json::array();
+  const auto clips = ClipBank::clips();
+  for (const std::uint16_t id : AudioSystem::of(e).played()) sounds.push_back(std::string(clips[id].name));
+  j["sounds"] = std::move(sounds);
   return j;
 }
 
