@@ -78,6 +78,14 @@ class PhysicsWorld : public EngineSystem {
   std::size_t movingCount() const { return moving_.size(); }
   /// Trigger pairs that overlapped at the last step.
   std::size_t triggerPairCount() const { return pairs_.size(); }
+  /// Calls visit(a, b) for each trigger pair that overlapped at the last step and whose colliders are
+  /// both still in the world, in pair order; `a` is the side that entered the world first.
+  template <class F>
+  void forEachTriggerPair(F&& visit) const {
+    for (const Pair& p : pairs_)
+      if (entries_[p.a].serial == p.serialA && entries_[p.b].serial == p.serialB)
+        visit(*entries_[p.a].collider, *entries_[p.b].collider);
+  }
 
   void physicsStep(float dt) override;
   void componentDestroyed(Component& c) override;
