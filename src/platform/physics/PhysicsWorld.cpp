@@ -194,12 +194,16 @@ void PhysicsWorld::pushBodiesOutOfSolids() {
       Contact deepest;
       deepest.separation = 0.0f;
       bool found = false;
+      std::uint64_t deepestSerial = 0;
       grid_.query(area, [&](std::uint32_t s) {
         const Entry& st = entries_[s];
         if (st.collider->trigger || gone(st.collider->gameObject())) return;
         const Contact c = shapeContact(shape, st.shape);
-        if (c.separation < deepest.separation) {
+        // Equally deep contacts go to the earlier collider, so the grid's order never moves a body.
+        if (c.separation < deepest.separation ||
+            (found && c.separation == deepest.separation && st.serial < deepestSerial)) {
           deepest = c;
+          deepestSerial = st.serial;
           found = true;
         }
       });
