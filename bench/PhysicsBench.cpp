@@ -165,15 +165,16 @@ class BulletPeer {
     pairs_.clear();
     const btBroadphasePairArray& found = broadphase_.getOverlappingPairCache()->getOverlappingPairArray();
     for (int k = 0; k < found.size(); ++k) {
-      const int a = indexOf(found[k].m_pProxy0), b = indexOf(found[k].m_pProxy1);
+      // The earlier collider first, as ours does: shapes that just touch may read differently otherwise.
+      const int i = indexOf(found[k].m_pProxy0), j = indexOf(found[k].m_pProxy1);
+      const int a = std::min(i, j), b = std::max(i, j);
       if (shapesOverlap(items_[static_cast<std::size_t>(a)].shape, items_[static_cast<std::size_t>(b)].shape))
         pairs_.emplace_back(a, b);
     }
   }
 
   PairList pairs() const {
-    PairList out;
-    for (auto [a, b] : pairs_) out.emplace_back(std::min(a, b), std::max(a, b));
+    PairList out = pairs_;
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -245,6 +246,19 @@ class BulletPeer {
   std::vector<std::pair<int, int>> pairs_;
 };
 
+std::string str(const glm::vec3& v) {
+  return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z);
+}
+
+std::string firstOf(const PairList& from, const PairList& without, const Scene& s) {
+  PairList only;
+  std::set_difference(from.begin(), from.end(), without.begin(), without.end(), std::back_inserter(only));
+  if (only.empty()) return "none";
+  auto at = [&](int i) { return str(s.colliders[static_cast<std::size_t>(i)]->gameObject().position()); };
+  return std::to_string(only.size()) + ", first " + std::to_string(only[0].first) + " at " + at(only[0].first) +
+         " with " + std::to_string(only[0].second) + " at " + at(only[0].second);
+}
+
 /// Runs ours and the peer side by side; returns what first differs, or nothing.
 std::string compare(int movers) {
   Scene ours, theirs;
@@ -258,25 +272,13 @@ std::string compare(int movers) {
     turnBack(theirs, frameB);
     ours.engine.runFrame(Time::kPhysicsStep);
     peer.step(Time::kPhysicsStep);
-    if (const PairList a = ourPairs(ours, index), b = peer.pairs(); a != b) {
-      PairList onlyOurs, onlyTheirs;
-      std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(onlyOurs));
-      std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(onlyTheirs));
-      auto first = [](const PairList& l) {
-        return l.empty() ? std::string("none") : std::to_string(l[0].first) + "-" + std::to_string(l[0].second);
-      };
-      return "pairs differ at step " + std::to_string(step) + ": " + std::to_string(onlyOurs.size()) +
-             " only ours (first " + first(onlyOurs) + "), " + std::to_string(onlyTheirs.size()) +
-             " only Bullet's (first " + first(onlyTheirs) + ")";
+    const std::string when = "at step " + std::to_string(step) + ": ";
+    for (std::size_t i = 0; i < ours.bodies.size(); ++i) {
+      const glm::vec3 a = ours.bodies[i]->gameObject().position(), b = theirs.bodies[i]->gameObject().position();
+      if (a != b) return "positions differ " + when + "body " + std::to_string(i) + " " + str(a) + " vs " + str(b);
     }
-    for (std::size_t i = 0; i < ours.bodies.size(); ++i)
-      if (ours.bodies[i]->gameObject().position() != theirs.bodies[i]->gameObject().position())
-      {
-        const glm::vec3 a = ours.bodies[i]->gameObject().position(), b = theirs.bodies[i]->gameObject().position();
-        return "positions differ at step " + std::to_string(step) + ", body " + std::to_string(i) + ": " +
-               std::to_string(a.x) + "," + std::to_string(a.y) + "," + std::to_string(a.z) + " vs " +
-               std::to_string(b.x) + "," + std::to_string(b.y) + "," + std::to_string(b.z);
-      }
+    if (const PairList a = ourPairs(ours, index), b = peer.pairs(); a != b)
+      return "pairs differ " + when + "only ours " + firstOf(a, b, ours) + "; only Bullet's " + firstOf(b, a, ours);
   }
   return {};
 }

@@ -339,7 +339,8 @@ PairSet pairsOfWorld(const PhysicsWorld& w) {
 
 // Seeded crowds of every shape and size the grid treats differently: colliders inside one cell and
 // across many, ones too big for the grid (static and moving), turned and scaled ones, colliders on a
-// moving parent, at negative coordinates, sliding against solids; some switch off and on as they go.
+// moving parent, at negative coordinates, sliding against solids; some switch off and on, or turn into
+// triggers and back, as they go.
 TEST_F(PhysicsTest, PairsFoundAreExactlyThoseOfEveryPairTestedByHand) {
   struct Layout {
     std::uint64_t seed;
@@ -393,8 +394,12 @@ TEST_F(PhysicsTest, PairsFoundAreExactlyThoseOfEveryPairTestedByHand) {
       e.runFrame(Time::kPhysicsStep);
       ASSERT_EQ(pairsOfWorld(*PhysicsWorld::of(e)), pairsByHand(colliders)) << "step " << step;
       for (auto* o : walkers) o->setPosition(o->position() + glm::vec3(r.range(-1.0f, 1.0f), 0, r.range(-1.0f, 1.0f)));
-      Collider* c = colliders[static_cast<std::size_t>(r.range(0, static_cast<int>(colliders.size())))];
+      auto any = [&] { return colliders[static_cast<std::size_t>(r.range(0, static_cast<int>(colliders.size())))]; };
+      Collider* c = any();
       c->setEnabled(!c->enabled());
+      Collider* turned = any();
+      turned->trigger = !turned->trigger;
+      turned->syncTransform();
     }
     EXPECT_GT(pairsOfWorld(*PhysicsWorld::of(e)).size(), static_cast<std::size_t>(l.movers / 4)) << "a crowd, not a desert";
   }
