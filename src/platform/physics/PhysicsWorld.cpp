@@ -291,7 +291,7 @@ void PhysicsWorld::refreshMoving() {
     en.candidatesOf = version;
     const auto first = static_cast<std::uint32_t>(candidates_.size());
     grid_.query(en.near, [&](std::uint32_t s, const Bounds& b) {
-      candidates_.push_back({b, s, entries_[s].trigger});
+      candidates_.push_back({b, s, entries_[s].trigger, entries_[s].serial});
       candidateShapes_.push_back(entries_[s].shape);
     });
     liveCandidates_ -= std::min<std::size_t>(liveCandidates_, en.candidateCount);
@@ -311,7 +311,7 @@ void PhysicsWorld::findPairs() {
     if (en.gone) continue;
     for (std::uint32_t i = en.firstCandidate, end = i + en.candidateCount; i != end; ++i) {
       const Candidate& c = candidates_[i];
-      if ((en.trigger || c.trigger) && c.bounds.overlaps(en.bounds)) considerStatic(e, c.entry, candidateShapes_[i]);
+      if ((en.trigger || c.trigger) && c.bounds.overlaps(en.bounds)) considerStatic(e, c, candidateShapes_[i]);
     }
     const StaticGrid::CellRange r = StaticGrid::rangeOf(en.bounds);
     if (r.count() > StaticGrid::kMaxCellsPerItem) {
@@ -373,16 +373,15 @@ void PhysicsWorld::considerPair(std::uint32_t a, std::uint32_t b) {
   }
 }
 
-void PhysicsWorld::considerStatic(std::uint32_t m, std::uint32_t s, const WorldShape& shape) {
+void PhysicsWorld::considerStatic(std::uint32_t m, const Candidate& s, const WorldShape& shape) {
   // The rest of considerPair's tests (the caller checked bounds and triggers), cheapest first: a static
   // collider has no body, so it shares neither object nor body with a mover.
   const Entry& M = entries_[m];
-  const Entry& S = entries_[s];
-  const bool moverFirst = M.serial < S.serial;
+  const bool moverFirst = M.serial < s.serial;
   if (!(moverFirst ? shapesOverlap(M.shape, shape) : shapesOverlap(shape, M.shape))) return;
-  if (gone(S.collider->gameObject())) return;
-  if (moverFirst) nextPairs_.push_back({M.serial, S.serial, m, s});
-  else nextPairs_.push_back({S.serial, M.serial, s, m});
+  if (gone(entries_[s.entry].collider->gameObject())) return;
+  if (moverFirst) nextPairs_.push_back({M.serial, s.serial, m, s.entry});
+  else nextPairs_.push_back({s.serial, M.serial, s.entry, m});
 }
 
 bool PhysicsWorld::sameBody(const Entry& a, const Entry& b) const {

@@ -126,6 +126,7 @@ class PhysicsWorld : public EngineSystem {
     Bounds bounds;
     std::uint32_t entry;
     bool trigger;
+    std::uint64_t serial;
   };
   struct Pair {
     std::uint64_t serialA, serialB;  // serialA < serialB
@@ -168,7 +169,7 @@ class PhysicsWorld : public EngineSystem {
   void refreshMoving();
   void findPairs();
   void considerPair(std::uint32_t a, std::uint32_t b);
-  void considerStatic(std::uint32_t m, std::uint32_t s, const WorldShape& shape);
+  void considerStatic(std::uint32_t m, const Candidate& s, const WorldShape& shape);
   /// Calls visit(static entry, its shape) for the solid static colliders whose bounds meet `area`, from the
   /// candidates of mover `en` when they cover it, else from the grid.
   template <class F>
