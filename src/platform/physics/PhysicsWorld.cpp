@@ -120,7 +120,12 @@ void PhysicsWorld::addToMoving(std::uint32_t e) {
 }
 
 void PhysicsWorld::removeFromMoving(std::uint32_t e) {
-  const std::uint32_t at = entries_[e].movingIndex;
+  // Its candidates are left behind for the next packing to drop.
+  Entry& en = entries_[e];
+  liveCandidates_ -= std::min<std::size_t>(liveCandidates_, en.candidateCount);
+  en.candidateCount = 0;
+  en.candidatesOf = 0;
+  const std::uint32_t at = en.movingIndex;
   const std::uint32_t last = moving_.back();
   moving_[at] = last;
   entries_[last].movingIndex = at;
