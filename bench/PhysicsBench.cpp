@@ -1,15 +1,37 @@
-// What a physics step costs: moving spheres among static boxes and trigger volumes. The static ones sit
-// in the grid once and never meet each other, so a step grows with the movers, not with the level.
+// What a physics step costs, against Bullet's dynamic-tree broad phase doing the same work.
+//
+// The scene: N moving spheres and capsules (a quarter of them triggers, the rest solid rigid bodies)
+// among 2N static boxes, turned every which way, half of them triggers, on a square sized so that a
+// mover meets the same number of neighbours whatever N. Each step the bodies move, solid bodies are
+// pushed out of solid boxes (the contacts), and the trigger pairs are found.
+//
+// Ours is a whole engine step. Bullet's peer moves the same objects the same way, pushes them with the
+// same contact code against its static tree, updates its proxies, lets btDbvtBroadphase find the
+// candidate pairs and answers each with the same exact shape test. Before timing, both run the same
+// steps side by side and must agree on every pair and every position, or the benchmark fails.
 #include <benchmark/benchmark.h>
 
+#include <btBulletCollisionCommon.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/ShapeGeometry.h"
 #include "platform/physics/SphereCollider.h"
 
 namespace bg {
@@ -26,59 +48,286 @@ struct Lcg {
 
 struct Scene {
   Engine engine;
+  std::vector<Collider*> colliders;  // statics first, then movers, in creation order
   std::vector<Rigidbody*> bodies;
+  int statics = 0;
 };
 
-// `movers` spheres and `statics` boxes (half solid, half triggers) on a square sized for the movers, so
-// that a mover meets the same number of neighbours whatever their count.
+float sideFor(int count) { return 3.0f * std::sqrt(static_cast<float>(count)); }
+
 void build(Scene& s, int movers, int statics, float side) {
   Lcg r;
+  s.statics = statics;
   for (int i = 0; i < statics; ++i) {
     auto* o = s.engine.create("Box");
     o->setPosition({r.next() * side, 0.5f, r.next() * side});
+    o->setEulerAngles({0.0f, r.next() * 360.0f, 0.0f});
     auto* b = o->add<BoxCollider>();
-    b->size = glm::vec3(1.0f + r.next());
+    b->size = glm::vec3(1.0f + r.next(), 1.0f + r.next(), 1.0f + r.next());
     b->trigger = i % 2 == 0;
+    s.colliders.push_back(b);
   }
   for (int i = 0; i < movers; ++i) {
-    auto* o = s.engine.create("Ball");
-    o->setPosition({r.next() * side, 0.5f, r.next() * side});
-    o->add<SphereCollider>()->radius = 0.5f;
+    const bool capsule = i % 2 == 1;
+    auto* o = s.engine.create(capsule ? "Walker" : "Ball");
+    o->setPosition({r.next() * side, capsule ? 0.9f : 0.5f, r.next() * side});
+    Collider* c = nullptr;
+    if (capsule) {
+      auto* cap = o->add<CapsuleCollider>();
+      cap->radius = 0.4f;
+      cap->height = 1.8f;
+      c = cap;
+    } else {
+      c = o->add<SphereCollider>();
+      static_cast<SphereCollider*>(c)->radius = 0.5f;
+    }
+    c->trigger = i % 4 == 0;
     auto* rb = o->add<Rigidbody>();
     rb->useGravity = false;
     rb->velocity = {r.next() * 4.0f - 2.0f, 0.0f, r.next() * 4.0f - 2.0f};
+    s.colliders.push_back(c);
     s.bodies.push_back(rb);
   }
   s.engine.runFrame(Time::kPhysicsStep);  // classifies the statics into the grid
 }
 
-void run(benchmark::State& state, Scene& s) {
-  int frame = 0;
-  for (auto _ : state) {
-    // Turn everyone back now and then, so the crowd stays among the boxes however long the run.
-    if (++frame % 100 == 0)
-      for (auto* b : s.bodies) b->velocity = -b->velocity;
-    s.engine.runFrame(Time::kPhysicsStep);
+/// Turns everyone back now and then, so the crowd stays among the boxes however long the run.
+void turnBack(Scene& s, int& frame) {
+  if (++frame % 100 == 0)
+    for (auto* b : s.bodies) b->velocity = -b->velocity;
+}
+
+using PairList = std::vector<std::pair<int, int>>;
+
+std::unordered_map<const Collider*, int> indexOf(const Scene& s) {
+  std::unordered_map<const Collider*, int> out;
+  for (std::size_t i = 0; i < s.colliders.size(); ++i) out[s.colliders[i]] = static_cast<int>(i);
+  return out;
+}
+
+PairList ourPairs(Scene& s, const std::unordered_map<const Collider*, int>& index) {
+  PairList out;
+  PhysicsWorld::of(s.engine)->forEachTriggerPair([&](const Collider& a, const Collider& b) {
+    const int i = index.at(&a), j = index.at(&b);
+    out.emplace_back(std::min(i, j), std::max(i, j));
+  });
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+btVector3 bt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+
+// The same step over Bullet's broad phase. Filter groups let Bullet drop static-static and solid-solid
+// candidates itself, as a Bullet game would, so it only hands over pairs that could be trigger pairs.
+class BulletPeer {
+ public:
+  enum Group : int { kStaticTrigger = 1, kStaticSolid = 2, kMovingTrigger = 4, kMovingSolid = 8 };
+  static int maskOf(Group g) {
+    switch (g) {
+      case kStaticTrigger: return kMovingTrigger | kMovingSolid;
+      case kStaticSolid: return kMovingTrigger;
+      case kMovingTrigger: return kStaticTrigger | kStaticSolid | kMovingTrigger | kMovingSolid;
+      case kMovingSolid: return kStaticTrigger | kMovingTrigger;
+    }
+    return 0;
   }
-  state.counters["pairs"] = static_cast<double>(PhysicsWorld::of(s.engine)->triggerPairCount());
+
+  explicit BulletPeer(Scene& s) : s_(s) {
+    items_.resize(s.colliders.size());
+    for (std::size_t i = 0; i < s.colliders.size(); ++i) {
+      Item& it = items_[i];
+      it.collider = s.colliders[i];
+      it.shape = it.collider->worldShape();
+      const Bounds b = it.shape.bounds();
+      const bool moving = i >= static_cast<std::size_t>(s.statics);
+      const Group g = it.collider->trigger ? (moving ? kMovingTrigger : kStaticTrigger)
+                                           : (moving ? kMovingSolid : kStaticSolid);
+      it.proxy = broadphase_.createProxy(bt(b.min), bt(b.max), BOX_SHAPE_PROXYTYPE, reinterpret_cast<void*>(i), g,
+                                         maskOf(g), nullptr);
+    }
+    // Proxies that have not moved for a couple of updates settle into Bullet's fixed tree.
+    for (int k = 0; k < 3; ++k) {
+      for (std::size_t i = static_cast<std::size_t>(s.statics); i < items_.size(); ++i) updateProxy(i);
+      broadphase_.calculateOverlappingPairs(nullptr);
+    }
+  }
+
+  void step(float dt) {
+    for (Rigidbody* rb : s_.bodies) {
+      GameObject& o = rb->gameObject();
+      o.setPosition(o.position() + rb->velocity * dt);
+    }
+    for (std::size_t i = static_cast<std::size_t>(s_.statics); i < items_.size(); ++i) {
+      if (!items_[i].collider->trigger) pushOut(i);
+      updateProxy(i);
+    }
+    broadphase_.calculateOverlappingPairs(nullptr);
+    pairs_.clear();
+    const btBroadphasePairArray& found = broadphase_.getOverlappingPairCache()->getOverlappingPairArray();
+    for (int k = 0; k < found.size(); ++k) {
+      // The earlier collider first, as ours does: shapes that just touch may read differently otherwise.
+      const int i = indexOf(found[k].m_pProxy0), j = indexOf(found[k].m_pProxy1);
+      const int a = std::min(i, j), b = std::max(i, j);
+      if (shapesOverlap(items_[static_cast<std::size_t>(a)].shape, items_[static_cast<std::size_t>(b)].shape))
+        pairs_.emplace_back(a, b);
+    }
+  }
+
+  PairList pairs() const {
+    PairList out = pairs_;
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::size_t pairCount() const { return pairs_.size(); }
+
+ private:
+  struct Item {
+    Collider* collider = nullptr;
+    btBroadphaseProxy* proxy = nullptr;
+    WorldShape shape;
+  };
+  /// The deepest contact with a static solid box, as our step finds it.
+  struct Deepest : btDbvt::ICollide {
+    BulletPeer* peer = nullptr;
+    const WorldShape* shape = nullptr;
+    Contact contact;
+    int deepest = 0;
+    bool found = false;
+    void Process(const btDbvtNode* leaf) override {
+      const int index = indexOf(static_cast<btBroadphaseProxy*>(leaf->data));
+      const Item& st = peer->items_[static_cast<std::size_t>(index)];
+      if (st.collider->trigger || st.collider->gameObject().pendingDestroy()) return;
+      const Contact c = shapeContact(*shape, st.shape);
+      if (c.separation < contact.separation || (found && c.separation == contact.separation && index < deepest)) {
+        contact = c;
+        deepest = index;
+        found = true;
+      }
+    }
+  };
+
+  static int indexOf(const btBroadphaseProxy* p) {
+    return static_cast<int>(reinterpret_cast<std::uintptr_t>(p->m_clientObject));
+  }
+
+  void updateProxy(std::size_t i) {
+    Item& it = items_[i];
+    it.shape = it.collider->worldShape();
+    const Bounds b = it.shape.bounds();
+    broadphase_.setAabb(it.proxy, bt(b.min), bt(b.max), nullptr);
+  }
+
+  void pushOut(std::size_t i) {
+    Rigidbody* rb = s_.bodies[i - static_cast<std::size_t>(s_.statics)];
+    WorldShape shape = items_[i].collider->worldShape();
+    for (int pass = 0; pass < 2; ++pass) {
+      Deepest d;
+      d.peer = this;
+      d.shape = &shape;
+      d.contact.separation = 0.0f;
+      const Bounds area = shape.bounds();
+      const btDbvtVolume volume = btDbvtVolume::FromMM(bt(area.min), bt(area.max));
+      broadphase_.m_sets[btDbvtBroadphase::FIXED_SET].collideTVNoStackAlloc(
+          broadphase_.m_sets[btDbvtBroadphase::FIXED_SET].m_root, volume, stack_, d);
+      if (!d.found) break;
+      const glm::vec3 push = d.contact.normal * -d.contact.separation;
+      GameObject& o = rb->gameObject();
+      o.setPosition(o.position() + push);
+      const float into = glm::dot(rb->velocity, d.contact.normal);
+      if (into < 0.0f) rb->velocity -= d.contact.normal * into;
+      shape = shape.translated(push);
+    }
+  }
+
+  Scene& s_;
+  btDbvtBroadphase broadphase_;
+  btAlignedObjectArray<const btDbvtNode*> stack_;
+  std::vector<Item> items_;
+  std::vector<std::pair<int, int>> pairs_;
+};
+
+std::string str(const glm::vec3& v) {
+  return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z);
+}
+
+std::string firstOf(const PairList& from, const PairList& without, const Scene& s) {
+  PairList only;
+  std::set_difference(from.begin(), from.end(), without.begin(), without.end(), std::back_inserter(only));
+  if (only.empty()) return "none";
+  auto at = [&](int i) { return str(s.colliders[static_cast<std::size_t>(i)]->gameObject().position()); };
+  return std::to_string(only.size()) + ", first " + std::to_string(only[0].first) + " at " + at(only[0].first) +
+         " with " + std::to_string(only[0].second) + " at " + at(only[0].second);
+}
+
+/// Runs ours and the peer side by side; returns what first differs, or nothing.
+std::string compare(int movers) {
+  Scene ours, theirs;
+  build(ours, movers, 2 * movers, sideFor(movers));
+  build(theirs, movers, 2 * movers, sideFor(movers));
+  BulletPeer peer(theirs);
+  const auto index = indexOf(ours);
+  int frameA = 0, frameB = 0;
+  for (int step = 0; step < 120; ++step) {
+    turnBack(ours, frameA);
+    turnBack(theirs, frameB);
+    ours.engine.runFrame(Time::kPhysicsStep);
+    peer.step(Time::kPhysicsStep);
+    const std::string when = "at step " + std::to_string(step) + ": ";
+    for (std::size_t i = 0; i < ours.bodies.size(); ++i) {
+      const glm::vec3 a = ours.bodies[i]->gameObject().position(), b = theirs.bodies[i]->gameObject().position();
+      if (a != b) return "positions differ " + when + "body " + std::to_string(i) + " " + str(a) + " vs " + str(b);
+    }
+    if (const PairList a = ourPairs(ours, index), b = peer.pairs(); a != b)
+      return "pairs differ " + when + "only ours " + firstOf(a, b, ours) + "; only Bullet's " + firstOf(b, a, ours);
+  }
+  return {};
 }
 
 void BM_PhysicsStepByMovers(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Scene s;
-  build(s, n, 2 * n, 3.0f * std::sqrt(static_cast<float>(n)));
-  run(state, s);
+  build(s, n, 2 * n, sideFor(n));
+  int frame = 0;
+  for (auto _ : state) {
+    turnBack(s, frame);
+    s.engine.runFrame(Time::kPhysicsStep);
+  }
+  state.counters["pairs"] = static_cast<double>(PhysicsWorld::of(s.engine)->triggerPairCount());
   state.SetComplexityN(n);
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_PhysicsStepByMovers)->RangeMultiplier(4)->Range(64, 16384)->Complexity(benchmark::oN);
 
+void BM_BulletBroadPhaseByMovers(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  if (const std::string diff = compare(n); !diff.empty()) {
+    state.SkipWithError(("Bullet and ours disagree: " + diff).c_str());
+    return;
+  }
+  Scene s;
+  build(s, n, 2 * n, sideFor(n));
+  BulletPeer peer(s);
+  int frame = 0;
+  for (auto _ : state) {
+    turnBack(s, frame);
+    peer.step(Time::kPhysicsStep);
+  }
+  state.counters["pairs"] = static_cast<double>(peer.pairCount());
+  state.SetComplexityN(n);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_BulletBroadPhaseByMovers)->RangeMultiplier(4)->Range(64, 16384)->Complexity(benchmark::oN);
+
 // The same 256 movers in an ever larger level: the step should barely notice.
 void BM_PhysicsStepByStatics(benchmark::State& state) {
   const int m = static_cast<int>(state.range(0));
   Scene s;
-  build(s, 256, m, 3.0f * std::sqrt(static_cast<float>(m)));
-  run(state, s);
+  build(s, 256, m, sideFor(m));
+  int frame = 0;
+  for (auto _ : state) {
+    turnBack(s, frame);
+    s.engine.runFrame(Time::kPhysicsStep);
+  }
 }
 BENCHMARK(BM_PhysicsStepByStatics)->RangeMultiplier(4)->Range(1024, 65536);
 

@@ -3,7 +3,9 @@
 // gathering sweep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -292,6 +294,115 @@ TEST_F(PhysicsTest, AStaticColliderMovedByCodeIsSeenWhereItIsAfterARefresh) {
   world().refresh(*volume);
   steps(1);
   EXPECT_EQ(takeLog(), (Log{"Volume.entry:Walker"}));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The broad phase against every pair tested by hand
+
+using PairSet = std::set<std::pair<const Collider*, const Collider*>>;
+
+std::pair<const Collider*, const Collider*> ordered(const Collider* a, const Collider* b) {
+  return a < b ? std::pair{a, b} : std::pair{b, a};
+}
+
+const GameObject* bodyOf(const Collider& c) {
+  for (const GameObject* o = &c.gameObject(); o; o = o->parent())
+    if (o->get<MovingBody>()) return o;
+  return nullptr;
+}
+
+// What the rules say the pairs are, from every pair of colliders: the reference the grid must match.
+PairSet pairsByHand(const std::vector<Collider*>& colliders) {
+  std::vector<WorldShape> shapes;
+  for (const Collider* c : colliders) shapes.push_back(c->worldShape());
+  PairSet out;
+  for (std::size_t i = 0; i < colliders.size(); ++i)
+    for (std::size_t j = i + 1; j < colliders.size(); ++j) {
+      const Collider& a = *colliders[i];
+      const Collider& b = *colliders[j];
+      if (!a.inWorld() || !b.inWorld() || (!a.trigger && !b.trigger)) continue;
+      // Only to keep the test quick: a shape lies inside its bounds.
+      if (!shapes[i].bounds().overlaps(shapes[j].bounds())) continue;
+      const GameObject* bodyA = bodyOf(a);
+      const GameObject* bodyB = bodyOf(b);
+      if ((!bodyA && !bodyB) || bodyA == bodyB || &a.gameObject() == &b.gameObject()) continue;
+      if (shapesOverlap(shapes[i], shapes[j])) out.insert(ordered(&a, &b));
+    }
+  return out;
+}
+
+PairSet pairsOfWorld(const PhysicsWorld& w) {
+  PairSet out;
+  w.forEachTriggerPair([&](const Collider& a, const Collider& b) { out.insert(ordered(&a, &b)); });
+  return out;
+}
+
+// Seeded crowds of every shape and size the grid treats differently: colliders inside one cell and
+// across many, ones too big for the grid (static and moving), turned and scaled ones, colliders on a
+// moving parent, at negative coordinates, sliding against solids; some switch off and on, or turn into
+// triggers and back, as they go.
+TEST_F(PhysicsTest, PairsFoundAreExactlyThoseOfEveryPairTestedByHand) {
+  struct Layout {
+    std::uint64_t seed;
+    float side;  // m: the square the crowd stands on, centred on the origin
+    int statics, movers;
+  };
+  for (const Layout l : {Layout{1, 12, 60, 40}, Layout{2, 60, 200, 120}, Layout{3, 150, 300, 200}}) {
+    SCOPED_TRACE("seed " + std::to_string(l.seed));
+    Engine e;
+    Random r(l.seed);
+    std::vector<Collider*> colliders;
+    auto place = [&](GameObject* o, bool big) {
+      o->setPosition({r.range(-l.side, l.side) * 0.5f, r.range(-1.0f, 3.0f), r.range(-l.side, l.side) * 0.5f});
+      o->setEulerAngles({0, r.range(0.0f, 360.0f), r.value() < 0.2f ? r.range(0.0f, 90.0f) : 0.0f});
+      const float grow = big ? r.range(10.0f, 40.0f) : r.range(0.3f, 6.0f);
+      const int kind = r.range(0, 3);
+      Collider* c = nullptr;
+      if (kind == 0) {
+        auto* box = o->add<BoxCollider>();
+        box->size = {grow, r.range(0.5f, 3.0f), r.range(0.3f, 6.0f)};
+        c = box;
+      } else if (kind == 1) {
+        auto* sphere = o->add<SphereCollider>();
+        sphere->radius = grow * 0.5f;
+        c = sphere;
+      } else {
+        auto* cap = o->add<CapsuleCollider>();
+        cap->radius = std::min(grow, 6.0f) * 0.25f;
+        cap->height = grow;
+        c = cap;
+      }
+      c->trigger = r.value() < 0.5f;
+      colliders.push_back(c);
+    };
+    for (int i = 0; i < l.statics; ++i) place(e.create("Static"), i % 50 == 0);
+    std::vector<GameObject*> walkers;
+    for (int i = 0; i < l.movers; ++i) {
+      auto* o = e.create("Mover");
+      place(o, i % 60 == 0);
+      if (i % 5 == 0) {
+        o->add<Walker>();  // moved by code below
+        walkers.push_back(o);
+      } else {
+        auto* rb = o->add<Rigidbody>();
+        rb->useGravity = false;
+        rb->velocity = {r.range(-8.0f, 8.0f), 0, r.range(-8.0f, 8.0f)};
+      }
+      if (i % 7 == 0) place(e.create("Carried", o), false);  // rides along, never pairs with its carrier
+    }
+    for (int step = 0; step < 40; ++step) {
+      e.runFrame(Time::kPhysicsStep);
+      ASSERT_EQ(pairsOfWorld(*PhysicsWorld::of(e)), pairsByHand(colliders)) << "step " << step;
+      for (auto* o : walkers) o->setPosition(o->position() + glm::vec3(r.range(-1.0f, 1.0f), 0, r.range(-1.0f, 1.0f)));
+      auto any = [&] { return colliders[static_cast<std::size_t>(r.range(0, static_cast<int>(colliders.size())))]; };
+      Collider* c = any();
+      c->setEnabled(!c->enabled());
+      Collider* turned = any();
+      turned->trigger = !turned->trigger;
+      turned->syncTransform();
+    }
+    EXPECT_GT(pairsOfWorld(*PhysicsWorld::of(e)).size(), static_cast<std::size_t>(l.movers / 4)) << "a crowd, not a desert";
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -33,8 +33,9 @@ class Collider : public Component {
   int layer() const;
   /// Taking part in physics (enabled, on an active object).
   bool inWorld() const { return world_ != nullptr; }
-  /// Colliders without a moving body are cached where they stood when they were enabled: code that
-  /// moves, turns, scales or resizes one afterwards calls this (PhysicsWorld::refresh does a subtree).
+  /// Colliders without a moving body are cached as they stood when they were enabled: code that
+  /// moves, turns, scales or resizes one, or makes it a trigger or solid, afterwards calls this
+  /// (PhysicsWorld::refresh does a subtree).
   void syncTransform();
 
   void whenEnabled() override;

@@ -1,6 +1,8 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cmath>
 
 #include "platform/core/GameObject.h"
@@ -22,6 +24,26 @@ constexpr int kSystemOrder = 100;
 
 // Two passes settle a body resting in a corner of two solids; more buys nothing visible.
 constexpr int kBodyPushIterations = 2;
+
+// A stable radix sort on the key, eleven bits at a time, skipping the digits that all keys share (most
+// of them: a level spans few cells), so sorting the movers' cells costs a few passes over them.
+template <class Item>
+void sortByKey(std::vector<Item>& items, std::vector<Item>& scratch) {
+  constexpr int kBits = 11;
+  constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+  if (items.size() < 2) return;
+  scratch.resize(items.size());
+  std::array<std::uint32_t, kBuckets> count;
+  for (int shift = 0; shift < 64; shift += kBits) {
+    count.fill(0);
+    for (const Item& it : items) ++count[(it.key >> shift) & (kBuckets - 1)];
+    if (count[(items[0].key >> shift) & (kBuckets - 1)] == items.size()) continue;
+    std::uint32_t at = 0;
+    for (auto& c : count) at += std::exchange(c, at);
+    for (const Item& it : items) scratch[count[(it.key >> shift) & (kBuckets - 1)]++] = it;
+    items.swap(scratch);
+  }
+}
 
 bool finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -98,7 +120,12 @@ void PhysicsWorld::addToMoving(std::uint32_t e) {
 }
 
 void PhysicsWorld::removeFromMoving(std::uint32_t e) {
-  const std::uint32_t at = entries_[e].movingIndex;
+  // Its candidates are left behind for the next packing to drop.
+  Entry& en = entries_[e];
+  liveCandidates_ -= std::min<std::size_t>(liveCandidates_, en.candidateCount);
+  en.candidateCount = 0;
+  en.candidatesOf = 0;
+  const std::uint32_t at = en.movingIndex;
   const std::uint32_t last = moving_.back();
   moving_[at] = last;
   entries_[last].movingIndex = at;
@@ -174,6 +201,7 @@ void PhysicsWorld::classify(std::uint32_t e) {
   }
   removeFromMoving(e);
   en.kind = Kind::Static;
+  en.trigger = en.collider->trigger;
   en.shape = en.collider->worldShape();
   en.bounds = en.shape.bounds();
   grid_.insert(e, en.bounds);
@@ -194,12 +222,16 @@ void PhysicsWorld::pushBodiesOutOfSolids() {
       Contact deepest;
       deepest.separation = 0.0f;
       bool found = false;
-      grid_.query(area, [&](std::uint32_t s) {
+      std::uint64_t deepestSerial = 0;
+      forSolidStaticsNear(en, area, [&](std::uint32_t s, const WorldShape& solid) {
+        const Contact c = shapeContact(shape, solid);
+        if (c.separation > deepest.separation) return;
+        // Equally deep contacts go to the earlier collider, so the grid's order never moves a body.
         const Entry& st = entries_[s];
-        if (st.collider->trigger || gone(st.collider->gameObject())) return;
-        const Contact c = shapeContact(shape, st.shape);
-        if (c.separation < deepest.separation) {
+        if ((c.separation < deepest.separation || (found && st.serial < deepestSerial)) &&
+            !gone(st.collider->gameObject())) {
           deepest = c;
+          deepestSerial = st.serial;
           found = true;
         }
       });
@@ -214,12 +246,63 @@ void PhysicsWorld::pushBodiesOutOfSolids() {
   }
 }
 
+template <class F>
+void PhysicsWorld::forSolidStaticsNear(const Entry& en, const Bounds& area, F&& visit) const {
+  if (en.candidatesOf == grid_.version() && en.near.contains(area)) {
+    for (std::uint32_t i = en.firstCandidate, end = i + en.candidateCount; i != end; ++i) {
+      const Candidate& c = candidates_[i];
+      if (!c.trigger && c.bounds.overlaps(area)) visit(c.entry, candidateShapes_[i]);
+    }
+    return;
+  }
+  grid_.query(area, [&](std::uint32_t s) {
+    if (!entries_[s].trigger) visit(s, entries_[s].shape);
+  });
+}
+
 void PhysicsWorld::refreshMoving() {
+  // Lists left behind by movers that gathered anew or left pile up at the end; once they outweigh the
+  // live ones, the live ones are packed again, in mover order.
+  if (candidates_.size() > 2 * liveCandidates_ + 1024) {
+    nextCandidates_.clear();
+    nextCandidateShapes_.clear();
+    for (std::uint32_t e : moving_) {
+      Entry& en = entries_[e];
+      const auto first = static_cast<std::uint32_t>(nextCandidates_.size());
+      nextCandidates_.insert(nextCandidates_.end(), candidates_.begin() + en.firstCandidate,
+                             candidates_.begin() + en.firstCandidate + en.candidateCount);
+      nextCandidateShapes_.insert(nextCandidateShapes_.end(), candidateShapes_.begin() + en.firstCandidate,
+                                  candidateShapes_.begin() + en.firstCandidate + en.candidateCount);
+      en.firstCandidate = first;
+    }
+    candidates_.swap(nextCandidates_);
+    candidateShapes_.swap(nextCandidateShapes_);
+    liveCandidates_ = candidates_.size();
+  }
+  // Room for the lists to pile up to the next packing, taken ahead so a walk does not allocate.
+  if (const std::size_t room = 2 * liveCandidates_ + 2048; candidates_.capacity() < room) {
+    for (auto* v : {&candidates_, &nextCandidates_}) v->reserve(2 * room);
+    for (auto* v : {&candidateShapes_, &nextCandidateShapes_}) v->reserve(2 * room);
+  }
+  const std::uint64_t version = grid_.version();
   for (std::uint32_t e : moving_) {
     Entry& en = entries_[e];
     en.shape = en.collider->worldShape();
     en.bounds = en.shape.bounds();
     en.gone = gone(en.collider->gameObject());
+    en.trigger = en.collider->trigger;
+    if (en.candidatesOf == version && en.near.contains(en.bounds)) continue;
+    en.near = en.bounds.expanded(kCandidateMargin);
+    en.candidatesOf = version;
+    const auto first = static_cast<std::uint32_t>(candidates_.size());
+    grid_.query(en.near, [&](std::uint32_t s, const Bounds& b) {
+      candidates_.push_back({b, s, entries_[s].trigger, entries_[s].serial});
+      candidateShapes_.push_back(entries_[s].shape);
+    });
+    liveCandidates_ -= std::min<std::size_t>(liveCandidates_, en.candidateCount);
+    en.firstCandidate = first;
+    en.candidateCount = static_cast<std::uint32_t>(candidates_.size()) - first;
+    liveCandidates_ += en.candidateCount;
   }
 }
 
@@ -228,11 +311,16 @@ void PhysicsWorld::findPairs() {
   cellItems_.clear();
   largeMoving_.clear();
   for (std::uint32_t e : moving_) {
-    const Entry& en = entries_[e];
+    Entry& en = entries_[e];
+    en.large = false;
     if (en.gone) continue;
-    grid_.query(en.bounds, [&](std::uint32_t s) { considerPair(e, s); });
+    for (std::uint32_t i = en.firstCandidate, end = i + en.candidateCount; i != end; ++i) {
+      const Candidate& c = candidates_[i];
+      if ((en.trigger || c.trigger) && c.bounds.overlaps(en.bounds)) considerStatic(e, c, candidateShapes_[i]);
+    }
     const StaticGrid::CellRange r = StaticGrid::rangeOf(en.bounds);
     if (r.count() > StaticGrid::kMaxCellsPerItem) {
+      en.large = true;
       largeMoving_.push_back(e);
       continue;
     }
@@ -241,9 +329,7 @@ void PhysicsWorld::findPairs() {
         for (int z = r.lo.z; z <= r.hi.z; ++z) cellItems_.push_back({StaticGrid::key(x, y, z), e});
   }
 
-  std::sort(cellItems_.begin(), cellItems_.end(), [](const CellItem& a, const CellItem& b) {
-    return a.key != b.key ? a.key < b.key : a.entry < b.entry;
-  });
+  sortByKey(cellItems_, cellScratch_);
   for (std::size_t i = 0; i < cellItems_.size();) {
     std::size_t j = i;
     while (j < cellItems_.size() && cellItems_[j].key == cellItems_[i].key) ++j;
@@ -267,8 +353,7 @@ void PhysicsWorld::findPairs() {
   for (std::uint32_t e : largeMoving_) {
     for (std::uint32_t m : moving_) {
       if (m == e || entries_[m].gone) continue;
-      const bool otherLarge = std::find(largeMoving_.begin(), largeMoving_.end(), m) != largeMoving_.end();
-      if (otherLarge && m < e) continue;
+      if (entries_[m].large && m < e) continue;
       considerPair(e, m);
     }
   }
@@ -284,9 +369,24 @@ void PhysicsWorld::considerPair(std::uint32_t a, std::uint32_t b) {
   if (!A.collider->trigger && !B.collider->trigger) return;
   if (&A.collider->gameObject() == &B.collider->gameObject() || sameBody(A, B)) return;
   if (B.kind == Kind::Static ? gone(B.collider->gameObject()) : B.gone) return;
-  if (!shapesOverlap(A.shape, B.shape)) return;
-  if (A.serial < B.serial) nextPairs_.push_back({A.serial, B.serial, a, b});
-  else nextPairs_.push_back({B.serial, A.serial, b, a});
+  // Always the earlier side first: shapes that just touch may read differently the other way round,
+  // and the order the grid meets them in must not decide.
+  if (A.serial < B.serial) {
+    if (shapesOverlap(A.shape, B.shape)) nextPairs_.push_back({A.serial, B.serial, a, b});
+  } else if (shapesOverlap(B.shape, A.shape)) {
+    nextPairs_.push_back({B.serial, A.serial, b, a});
+  }
+}
+
+void PhysicsWorld::considerStatic(std::uint32_t m, const Candidate& s, const WorldShape& shape) {
+  // The rest of considerPair's tests (the caller checked bounds and triggers), cheapest first: a static
+  // collider has no body, so it shares neither object nor body with a mover.
+  const Entry& M = entries_[m];
+  const bool moverFirst = M.serial < s.serial;
+  if (!(moverFirst ? shapesOverlap(M.shape, shape) : shapesOverlap(shape, M.shape))) return;
+  if (gone(entries_[s.entry].collider->gameObject())) return;
+  if (moverFirst) nextPairs_.push_back({M.serial, s.serial, m, s.entry});
+  else nextPairs_.push_back({s.serial, M.serial, s.entry, m});
 }
 
 bool PhysicsWorld::sameBody(const Entry& a, const Entry& b) const {

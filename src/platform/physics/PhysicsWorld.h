@@ -9,16 +9,22 @@
 // disabled, whose object is deactivated or marked for destruction ends silently: no exit. Two colliders
 // of one object, or of one moving body, never pair.
 //
-// Assumptions. Static colliders do not move unless told (Collider::syncTransform, refresh). Objects
+// Assumptions. Static colliders do not move, turn into triggers or back unless told
+// (Collider::syncTransform, refresh): the step reads their shape and trigger flag as they entered. Objects
 // marked for destruction already read as gone: they take no further pairs and no query finds them, so a
 // piece destroyed in its hook cannot be counted twice by the steps left in its frame.
 //
 // Algorithm and data. Colliders live in a slot table of entries; each registration takes a fresh serial
 // number, which orders pairs and tells a re-enabled collider from its old self. Static entries sit in
-// a hashed uniform grid (StaticGrid), inserted once; moving entries are refreshed every step, looked up
-// in the static grid, and hashed into a per-step list of (cell, entry) sorted by cell, where two
-// entries are tested only in the cell holding the lower corner of their bounds' overlap. So a step costs
-// about the number of moving colliders times their neighbours, and static-static pairs cost nothing.
+// a hashed uniform grid (StaticGrid), inserted once. Moving entries are refreshed every step. Each keeps
+// the static colliders near it as candidates: those whose bounds meet its own grown by kCandidateMargin,
+// with their bounds, packed one mover after another in a list rebuilt (mostly copied) every step. Push-
+// outs and pairs read the candidates instead of the grid until the mover leaves the grown bounds or a
+// static collider comes or goes, so a step touches little memory that is not in order and costs the
+// same per mover however big the level. Moving entries are also hashed into a per-step list of (cell,
+// entry) sorted by cell, where two entries are tested only in the cell holding the lower corner of
+// their bounds' overlap. So a step costs about the number of moving colliders times their neighbours,
+// and static-static pairs cost nothing.
 // Current pairs are a sorted vector; merging it with the previous step's gives exit, entry and stay.
 // Scratch vectors are kept between steps, so a step allocates nothing once warmed up.
 //
@@ -46,6 +52,8 @@ class CharacterMover;
 
 class PhysicsWorld : public EngineSystem {
  public:
+  /// How far (m) a mover may stray before it asks the grid for its neighbours again.
+  static constexpr float kCandidateMargin = 0.5f;
   /// Sweeps no longer than this (m); an endless sweep is cut to it.
   static constexpr float kMaxSweepDistance = 100000.0f;
 
@@ -78,6 +86,14 @@ class PhysicsWorld : public EngineSystem {
   std::size_t movingCount() const { return moving_.size(); }
   /// Trigger pairs that overlapped at the last step.
   std::size_t triggerPairCount() const { return pairs_.size(); }
+  /// Calls visit(a, b) for each trigger pair that overlapped at the last step and whose colliders are
+  /// both still in the world, in pair order; `a` is the side that entered the world first.
+  template <class F>
+  void forEachTriggerPair(F&& visit) const {
+    for (const Pair& p : pairs_)
+      if (entries_[p.a].serial == p.serialA && entries_[p.b].serial == p.serialB)
+        visit(*entries_[p.a].collider, *entries_[p.b].collider);
+  }
 
   void physicsStep(float dt) override;
   void componentDestroyed(Component& c) override;
@@ -97,7 +113,20 @@ class PhysicsWorld : public EngineSystem {
     Rigidbody* rigidbody = nullptr;  // the body's rigid body when it is enabled (pushed out of solids)
     std::uint32_t movingIndex = 0;
     Kind kind = Kind::Unclassified;
-    bool gone = false;  // object marked for destruction (moving entries, as of this step)
+    bool gone = false;     // object marked for destruction (moving entries, as of this step)
+    bool trigger = false;  // the collider's flag: moving entries as of this step, statics as classified
+    bool large = false;    // too big for the grid (moving entries, as of this step)
+    // Moving entries: the static candidates around `near` (bounds grown by the margin), valid while the
+    // grid's version is `candidatesOf`.
+    Bounds near;
+    std::uint64_t candidatesOf = 0;
+    std::uint32_t firstCandidate = 0, candidateCount = 0;
+  };
+  struct Candidate {
+    Bounds bounds;
+    std::uint32_t entry;
+    bool trigger;
+    std::uint64_t serial;
   };
   struct Pair {
     std::uint64_t serialA, serialB;  // serialA < serialB
@@ -140,6 +169,11 @@ class PhysicsWorld : public EngineSystem {
   void refreshMoving();
   void findPairs();
   void considerPair(std::uint32_t a, std::uint32_t b);
+  void considerStatic(std::uint32_t m, const Candidate& s, const WorldShape& shape);
+  /// Calls visit(static entry, its shape) for the solid static colliders whose bounds meet `area`, from the
+  /// candidates of mover `en` when they cover it, else from the grid.
+  template <class F>
+  void forSolidStaticsNear(const Entry& en, const Bounds& area, F&& visit) const;
   void dispatch();
   bool pairLive(const Pair& p) const;
   void deliver(const Pair& p, Event ev);
@@ -160,7 +194,13 @@ class PhysicsWorld : public EngineSystem {
 
   // Per-step scratch, kept for its capacity.
   std::vector<CellItem> cellItems_;
+  std::vector<CellItem> cellScratch_;
   std::vector<std::uint32_t> largeMoving_;
+  std::vector<Candidate> candidates_;  // each mover's list, one after another, and lists given up
+  std::vector<WorldShape> candidateShapes_;  // beside candidates_: the static shapes, read in order
+  std::vector<Candidate> nextCandidates_;      // being packed
+  std::vector<WorldShape> nextCandidateShapes_;
+  std::size_t liveCandidates_ = 0;
   std::vector<Pair> pairs_;      // overlapping at the last step, sorted
   std::vector<Pair> nextPairs_;  // being found
   std::vector<std::pair<Pair, Event>> events_;

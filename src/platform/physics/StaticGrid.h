@@ -3,14 +3,21 @@
 // A static collider is inserted once, into every cell its bounds touch, and stays until it is
 // disabled, destroyed or told it moved. A collider that would span more than kMaxCellsPerItem cells
 // (a ground plane, a long wall) is kept in a short list of large items that every query visits
-// instead, so one huge box does not fill thousands of cells. Queries visit each item once (a stamp per
-// item), and a query whose bounds cover more cells than there are items simply visits all of them.
+// instead, so one huge box does not fill thousands of cells. A query whose bounds cover more cells than
+// there are items simply visits all of them.
+//
+// The cells live in one open-addressed table, each holding its items' bounds and lowest cell, so a
+// query rejects most candidates without leaving the cell, and reports an item met in several of its
+// cells only in the lowest cell of the two ranges' overlap (the first it visits), without per-item
+// marks in memory it would otherwise have to touch. Emptied cells stay in the table until it grows.
 //
 // Items are small integers chosen by the owner (the physics world's entry indices).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <unordered_map>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -49,56 +56,89 @@ class StaticGrid {
     return ((static_cast<std::uint64_t>(x + 1048576) & kMask) << 42) |
            ((static_cast<std::uint64_t>(y + 1048576) & kMask) << 21) | (static_cast<std::uint64_t>(z + 1048576) & kMask);
   }
+  /// Where a key lands in a table of 2^bits slots: the keys of neighbouring cells differ in few bits.
+  static std::size_t slotOf(std::uint64_t key, int bits) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+  }
 
   void insert(std::uint32_t item, const Bounds& b);
   void remove(std::uint32_t item);
   bool contains(std::uint32_t item) const { return item < items_.size() && items_[item].present; }
   std::size_t size() const { return all_.size(); }
 
-  /// Calls visit(item) once for each item whose bounds overlap `b`.
+  /// Counts every insertion and removal: what was found before is still true while it stays the same.
+  std::uint64_t version() const { return version_; }
+
+  /// Calls visit(item) once for each item whose bounds overlap `b`, cell by cell in ascending key order
+  /// and, within a cell, in the order the items were inserted; or visit(item, itemBounds) where the
+  /// visitor takes both.
   template <class F>
-  void query(const Bounds& b, F&& visit) {
+  void query(const Bounds& b, F&& visit) const {
+    auto report = [&](std::uint32_t item, const Bounds& itemBounds) {
+      if constexpr (std::is_invocable_v<F&, std::uint32_t, const Bounds&>) visit(item, itemBounds);
+      else visit(item);
+    };
     const CellRange r = rangeOf(b);
     if (r.count() > static_cast<long long>(all_.size())) {
       for (std::uint32_t item : all_)
-        if (items_[item].bounds.overlaps(b)) visit(item);
+        if (items_[item].bounds.overlaps(b)) report(item, items_[item].bounds);
       return;
     }
-    ++stamp_;
     for (int x = r.lo.x; x <= r.hi.x; ++x)
       for (int y = r.lo.y; y <= r.hi.y; ++y)
         for (int z = r.lo.z; z <= r.hi.z; ++z) {
-          auto it = cells_.find(key(x, y, z));
-          if (it == cells_.end()) continue;
-          // Bounds are copied into the cells: most candidates are turned away without leaving the cell.
-          for (const Slot& s : it->second) {
-            if (!s.bounds.overlaps(b) || items_[s.item].stamp == stamp_) continue;
-            items_[s.item].stamp = stamp_;
-            visit(s.item);
+          const Cell* c = find(key(x, y, z));
+          if (!c) continue;
+          for (const Slot& s : c->slots) {
+            if (!s.bounds.overlaps(b)) continue;
+            if (x != std::max(r.lo.x, s.lo.x) || y != std::max(r.lo.y, s.lo.y) || z != std::max(r.lo.z, s.lo.z))
+              continue;  // met already in an earlier cell of this query
+            report(s.item, s.bounds);
           }
         }
     for (std::uint32_t item : large_)
-      if (items_[item].bounds.overlaps(b)) visit(item);
+      if (items_[item].bounds.overlaps(b)) report(item, items_[item].bounds);
   }
 
  private:
+  static constexpr std::uint64_t kNoKey = ~0ull;  // keys use 63 bits
   struct Item {
     Bounds bounds;
     CellRange range;
     std::uint32_t allIndex = 0;
-    std::uint32_t stamp = 0;
     bool present = false;
     bool large = false;
   };
   struct Slot {
     Bounds bounds;
+    glm::ivec3 lo;  // the item's lowest cell
     std::uint32_t item;
   };
+  struct Cell {
+    std::uint64_t key = kNoKey;
+    std::vector<Slot> slots;
+  };
+
+  const Cell* find(std::uint64_t k) const {
+    if (table_.empty()) return nullptr;
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t i = slotOf(k, bits_);; i = (i + 1) & mask) {
+      const Cell& c = table_[i];
+      if (c.key == k) return &c;
+      if (c.key == kNoKey) return nullptr;
+    }
+  }
+  Cell* find(std::uint64_t k) { return const_cast<Cell*>(std::as_const(*this).find(k)); }
+  Cell& findOrAdd(std::uint64_t k);
+  void grow();
+
   std::vector<Item> items_;
-  std::unordered_map<std::uint64_t, std::vector<Slot>> cells_;
+  std::vector<Cell> table_;  // 2^bits_ cells, at most half in use
+  int bits_ = 0;
+  std::size_t usedCells_ = 0;
   std::vector<std::uint32_t> large_;
   std::vector<std::uint32_t> all_;
-  std::uint32_t stamp_ = 0;
+  std::uint64_t version_ = 1;
 };
 
 }  // namespace bg
