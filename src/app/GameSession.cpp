@@ -17,6 +17,8 @@ std::string defaultBuildFile() {
 
 GameSession::GameSession(const Options& options, std::unique_ptr<Vibration> vibration)
     : engine_(std::make_unique<Engine>()), vibration_(std::move(vibration)) {
+  if (!options.collector.url.empty())
+    if (auto problem = collectorUrlProblem(options.collector.url)) throw UsageError("--collector: " + *problem);
   const fs::path buildFile = options.buildFile.empty() ? fs::path(defaultBuildFile()) : fs::path(options.buildFile);
   if (!fs::is_regular_file(buildFile)) throw UsageError("no build list at " + buildFile.string());
   auto source = std::make_unique<JsonSceneSource>(buildFile.parent_path(), buildFile);
@@ -40,6 +42,10 @@ GameSession::GameSession(const Options& options, std::unique_ptr<Vibration> vibr
   prefs_ = std::make_unique<PreferenceStore>(options.saveDir.empty() ? PreferenceStore::defaultSaveDir()
                                                                      : fs::path(options.saveDir));
   analytics_ = std::make_unique<OutboxAnalytics>(*prefs_);
+  if (!options.collector.url.empty()) {
+    sender_ = std::make_unique<AnalyticsSender>(prefs_->databasePath(), options.collector);
+    analytics_->setOnRecorded([s = sender_.get()] { s->wake(); });
+  }
   engine_->setPrefs(prefs_.get());
   engine_->setAnalytics(analytics_.get());
   engine_->setVibration(vibration_.get());
@@ -49,6 +55,8 @@ GameSession::GameSession(const Options& options, std::unique_ptr<Vibration> vibr
 
 GameSession::~GameSession() {
   engine_.reset();  // components may still reach the store while they go
+  if (analytics_) analytics_->setOnRecorded({});
+  sender_.reset();  // waits at most the exit grace for a batch in flight
 }
 
 int GameSession::progressScene(int sceneCount) const {

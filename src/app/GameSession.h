@@ -10,6 +10,7 @@
 #include "app/Options.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/AnalyticsSender.h"
 #include "platform/services/PreferenceStore.h"
 #include "platform/services/Vibration.h"
 
@@ -44,6 +45,7 @@ class GameSession {
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<PreferenceStore> prefs_;
   std::unique_ptr<OutboxAnalytics> analytics_;
+  std::unique_ptr<AnalyticsSender> sender_;  // only with a collector
   std::unique_ptr<Vibration> vibration_;
   int startLevel_ = 0;
   int loopStartIndex_ = 0;

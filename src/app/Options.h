@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/services/AnalyticsSender.h"
+
 namespace bg {
 
 struct Options {
@@ -22,6 +24,8 @@ struct Options {
   std::string autoplayLog;               ///< where the bot writes its log of events (JSON), at the end
   std::string dumpState;
   std::string screenshot;
+  CollectorSettings collector;           ///< url empty: the analytics stay in the outbox
+  bool gles = false;                     ///< window: draw with OpenGL ES 3.0 rather than desktop OpenGL
 };
 
 }  // namespace bg

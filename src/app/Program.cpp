@@ -53,7 +53,7 @@ int runProgram(int argc, char** argv) {
   app.add_option("--level", o.level, "build index to open (default: where the player left off)");
   app.add_option("--save-dir", o.saveDir, "folder of the saved state (default $XDG_DATA_HOME/brewgrove)");
   app.add_option("--seed", o.seed, "seed of the random source (default 1)");
-  app.add_option("--frame-rate", o.frameRate, "frames per second of a headless run (default 60)")
+  app.add_option("--frame-rate", o.frameRate, "frames per second of a headless or scripted run (default 60)")
       ->check(CLI::Range(1.0, 1000.0));
   auto* secs = app.add_option("--seconds", o.seconds, "run this many seconds of frames, then stop")
                    ->check(CLI::NonNegativeNumber);
@@ -69,6 +69,18 @@ int runProgram(int argc, char** argv) {
       ->needs(autoplay);
   app.add_option("--dump-state", o.dumpState, "write the state dump to this file at the end");
   app.add_option("--screenshot", o.screenshot, "write a PNG of the last frame to this file and exit (window only)");
+  app.add_option("--collector", o.collector.url,
+                 "http(s) URL that the analytics events are sent to (default: none, they stay on the device)");
+  app.add_option("--collector-retry", o.collector.firstRetry,
+                 "seconds before the first retry of a failed send; doubles up to --collector-retry-max (default 2)")
+      ->check(CLI::Range(0.001, 86400.0));
+  app.add_option("--collector-retry-max", o.collector.maxRetry,
+                 "longest wait between sends to a failing collector, in seconds (default 600)")
+      ->check(CLI::Range(0.001, 86400.0));
+  app.add_option("--collector-timeout", o.collector.requestTimeout,
+                 "seconds one send may take before it counts as failed (default 15)")
+      ->check(CLI::Range(0.01, 600.0));
+  app.add_flag("--gles", o.gles, "window: draw with OpenGL ES 3.0, the phones' graphics API (default desktop OpenGL 3.3)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -79,7 +91,13 @@ int runProgram(int argc, char** argv) {
   }
 
   try {
+    // CLI11's range check lets NaN through.
+    const CollectorSettings& c = o.collector;
+    if (!std::isfinite(c.firstRetry) || !std::isfinite(c.maxRetry) || !std::isfinite(c.requestTimeout))
+      throw UsageError("--collector-retry, --collector-retry-max and --collector-timeout take a number of seconds");
+    if (c.maxRetry < c.firstRetry) throw UsageError("--collector-retry-max must not be below --collector-retry");
     if (o.headless && !o.screenshot.empty()) throw UsageError("--screenshot needs the window (drop --headless)");
+    if (o.headless && o.gles) throw UsageError("--gles needs the window (drop --headless)");
     std::unique_ptr<Script> script;
     if (!o.script.empty()) script = std::make_unique<Script>(Script::load(o.script));
     if (!o.headless && !windowAvailable()) {

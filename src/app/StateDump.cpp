@@ -7,6 +7,16 @@
 #include <stdexcept>
 
 #include "app/GameSession.h"
+#include "frame/UIManager.h"
+#include "gathering/InstantiatedSingleMaterials.h"
+#include "production/KazanFireController.h"
+#include "production/MaterialDropperFirstSection.h"
+#include "production/MaterialDropperSecondSection.h"
+#include "production/PotionCollectingController.h"
+#include "trade/MoneyManager.h"
+#include "trade/ShoppingTableController.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/ClipBank.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
@@ -24,6 +34,32 @@ nlohmann::ordered_json argJson(const AnalyticsArg& a) {
   if (auto* s = std::get_if<std::string>(&a)) return *s;
   if (auto* i = std::get_if<int>(&a)) return *i;
   return std::get<float>(a);
+}
+
+// What stations hold, which no label shows in full: with the inventory in the preferences, every unit
+// of material can be accounted for from a dump.
+nlohmann::ordered_json stationState(GameObject& o) {
+  nlohmann::ordered_json s = nlohmann::ordered_json::object();
+  if (auto* k = o.get<KazanFireController>()) {
+    s["currentWood"] = k->currentWood;
+    s["materialOne_InMachine"] = k->materialOne_InMachine;
+    s["materialTwo_InMachine"] = k->materialTwo_InMachine;
+    s["isKazanWorking"] = k->isKazanWorking;
+  }
+  if (auto* g = o.get<MaterialDropperFirstSection>()) {
+    s["flowerCount_InMachine"] = g->FlowerCount_InMachine();
+    s["piecesInMaking"] = g->PiecesInMaking();
+  }
+  if (auto* m = o.get<MaterialDropperSecondSection>()) {
+    s["material_One_InMachine"] = m->material_One_InMachine;
+    s["material_Two_InMachine"] = m->material_Two_InMachine;
+  }
+  if (auto* p = o.get<InstantiatedSingleMaterials>()) s["singleCreatedMaterialCount"] = p->singleCreatedMaterialCount;
+  if (auto* p = o.get<PotionCollectingController>()) s["potionCount"] = p->potionCount;
+  if (auto* t = o.get<ShoppingTableController>()) s["currentPotionCount"] = t->currentPotionCount;
+  if (auto* m = o.get<MoneyManager>()) s["moneyCount"] = m->moneyList.size();
+  if (auto* u = o.get<UIManager>()) s["inGameScore"] = u->inGameScore;
+  return s;
 }
 
 }  // namespace
@@ -56,6 +92,7 @@ nlohmann::ordered_json stateDump(GameSession& session) {
     oj["components"] = std::move(comps);
     if (auto* t = o.get<Text>()) oj["text"] = t->text;
     if (auto* s = o.get<Slider>()) oj["slider"] = s->value;
+    if (nlohmann::ordered_json st = stationState(o); !st.empty()) oj["state"] = std::move(st);
     objects.push_back(std::move(oj));
   });
   j["objects"] = std::move(objects);
@@ -67,6 +104,10 @@ nlohmann::ordered_json stateDump(GameSession& session) {
   }
   j["analytics"] = std::move(events);
   j["vibrations"] = session.vibration().requests();
+  nlohmann::ordered_json sounds = nlohmann::ordered_json::array();
+  const auto clips = ClipBank::clips();
+  for (const std::uint16_t id : AudioSystem::of(e).played()) sounds.push_back(std::string(clips[id].name));
+  j["sounds"] = std::move(sounds);
   return j;
 }
 

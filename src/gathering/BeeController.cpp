@@ -2,6 +2,7 @@
 
 #include "frame/TagManager.h"
 #include "frame/UISecondManager.h"
+#include "platform/audio/Sound.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
@@ -61,6 +62,7 @@ Routine BeeController::BeeCatchingStarted(Ref<Animator> anim) {
 
   GameObject& o = gameObject();
   if (GameObject* animal = o.child(0)) animal->setLocalScale(glm::vec3(0.0f));
+  Sound::Play(clip::beeCaught);
   co_await seconds(kVanishTime);
 
   if (UISecondManager* inventory = UISecondManager::instance.get()) inventory->AddMaterial(1, materialType);

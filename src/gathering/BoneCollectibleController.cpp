@@ -1,6 +1,7 @@
 #include "gathering/BoneCollectibleController.h"
 
 #include "frame/UISecondManager.h"
+#include "platform/audio/Sound.h"
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/physics/BoxCollider.h"
@@ -40,6 +41,7 @@ Routine BoneCollectibleController::CollectedBone() {
   co_await seconds(kStrikeDelay);
   if (!self) co_return;
 
+  Sound::Play(clip::boneHit);
   InstantiateMushroom();
   --health;
   co_await seconds(kRecover);

@@ -1,6 +1,7 @@
 #include "gathering/CollectibleController.h"
 
 #include "gathering/CollectibleRespawn.h"
+#include "platform/audio/Sound.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/SkinnedMesh.h"
 #include "platform/core/Engine.h"
@@ -43,6 +44,7 @@ Routine CollectibleController::CollectedAnimation() {
   GameObject& o = gameObject();
   BoxCollider* trunk = o.get<BoxCollider>();
   if (trunk) trunk->setEnabled(false);
+  Sound::Play(clip::axeHit);
   InstantiateWoodenLog();
   current = kCutWeight;
   if (Animator* a = animator.get()) a->setTrigger(Shake);
@@ -55,6 +57,7 @@ Routine CollectibleController::CollectedAnimation() {
     co_return;
   }
   // Felled: nothing of the tree can be hit or walked into until it has grown back.
+  Sound::Play(clip::treeFall);
   if (auto* body = o.getInParent<CapsuleCollider>()) body->setEnabled(false);
   if (trunk) trunk->setEnabled(false);
   if (auto* respawn = o.get<CollectibleRespawn>()) respawn->begin(respawn->RespawnStartedForTree());
@@ -74,6 +77,7 @@ Routine CollectibleController::CollectedPlant(bool flower) {
   co_await seconds(kPickDelay);
   if (!self) co_return;
 
+  Sound::Play(flower ? clip::flowerPick : clip::mushroomPick);
   if (flower) InstantiateFlower();
   else InstantiateMushroom();
   if (auto* mesh = gameObject().get<MeshRenderer>()) mesh->setEnabled(false);

@@ -4,6 +4,7 @@
 
 #include "frame/TagManager.h"
 #include "frame/UISecondManager.h"
+#include "platform/audio/Sound.h"
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/physics/Collider.h"
@@ -107,6 +108,7 @@ Routine InstantiatedSingleMaterials::CollectFlowers() {
         begin(flight->MoneyStartGoingUp(inventory->player));
     }
     if (inventory) inventory->AddMaterial(1, singleMaterialType);
+    Sound::Play(clip::pieceArrive);  // heard as it counts: a pile emptied into the player pips along
     --singleCreatedMaterialCount;
     refreshMachineLabel();
     if (piece && uiSprite) {

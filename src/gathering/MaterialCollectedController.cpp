@@ -5,6 +5,7 @@
 #include "frame/Helper.h"
 #include "frame/TagManager.h"
 #include "frame/UISecondManager.h"
+#include "platform/audio/Sound.h"
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/physics/Collider.h"
@@ -84,6 +85,7 @@ void MaterialCollectedController::triggerStay(Collider& other) {
   UISecondManager* inventory = UISecondManager::instance.get();
   if (!inventory) return;
   inventory->AddMaterial(1, materialType);
+  Sound::Play(clip::pieceArrive);
   engine().destroy(&gameObject());
 }
 

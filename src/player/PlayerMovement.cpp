@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frame/TagManager.h"
+#include "platform/audio/Sound.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
@@ -64,6 +65,7 @@ void PlayerMovement::PlayerMovementHandler() {
   } else {
     setWalking(true);
     HandleRotation(_direction);
+    pace(glm::length(_direction) * (speed + upgrade_speed) * dt);
   }
 
   _direction.y = _direction.y - gravity * dt;
@@ -93,7 +95,18 @@ void PlayerMovement::ShootingRotationHandler(glm::vec3 target) {
   o.setRotation(glm::slerp(o.rotation(), lookRotation(flat), t));
 }
 
+void PlayerMovement::pace(float metres) {
+  // Paced by ground covered, not by time: a faster (upgraded) character steps faster, a light push
+  // of the stick steps slowly.
+  sinceStep_ += metres;
+  if (sinceStep_ < kPace) return;
+  sinceStep_ -= kPace;
+  Sound::Play(clip::footstep);
+}
+
 void PlayerMovement::setWalking(bool on) {
+  // The first step of a walk comes after half a pace, as the foot that leaves comes down.
+  if (on && !walking_) sinceStep_ = kPace * 0.5f;
   walking_ = on;
   static const int walkingId = Animator::stringToHash(TagManager::WALKING_BOOL_ANIM);
   if (Animator* a = anim.get()) a->setBool(walkingId, on);

@@ -68,9 +68,15 @@ class PlayerMovement : public Component {
   /// The "isWalking" value last given to the animation (kept also when the character has no animator).
   bool isWalking() const { return walking_; }
 
+  /// m walked between two footsteps.
+  static constexpr float kPace = 1.6f;
+
  private:
   void setWalking(bool on);
+  /// Counts the ground covered and sounds a footstep at every pace.
+  void pace(float metres);
   bool walking_ = false;
+  float sinceStep_ = 0.0f;  // m walked since the last footstep
 };
 
 }  // namespace bg

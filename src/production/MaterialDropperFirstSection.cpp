@@ -11,6 +11,7 @@
 #include "gathering/InstantiatedSingleMaterials.h"
 #include "gathering/MaterialCollectedController.h"
 #include "platform/anim/Animator.h"
+#include "platform/audio/Sound.h"
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/physics/BoxCollider.h"
@@ -218,6 +219,7 @@ void MaterialDropperFirstSection::RotationAnimationStart() {
   for (const Ref<RotateArounZ>& blade : rotationAnimations)
     if (RotateArounZ* b = blade.get()) b->setEnabled(true);
   if (GameObject* fx = particleEffect.get()) fx->setActive(true);
+  Sound::StartLoop(*this, clip::grinderLoop);
 }
 
 Routine MaterialDropperFirstSection::RotationAnimationStop() {
@@ -225,6 +227,7 @@ Routine MaterialDropperFirstSection::RotationAnimationStop() {
   for (const Ref<RotateArounZ>& blade : rotationAnimations)
     if (RotateArounZ* b = blade.get()) b->setEnabled(false);
   if (GameObject* fx = particleEffect.get()) fx->setActive(false);
+  Sound::StopLoop(*this, clip::grinderLoop);
 }
 
 }  // namespace bg

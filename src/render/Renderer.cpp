@@ -97,7 +97,7 @@ out vec4 fragColor;
 float sunVisibility() {
   if (uShadowOn == 0) return 1.0;
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-  if (p.z >= 1.0) return 1.0;
+  if (p.z >= 1.0 || p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0) return 1.0;
   // Four filtered taps (each already a 2 x 2 comparison) make a soft 4 x 4 texel edge.
   float sum = 0.0;
   sum += texture(uShadow, vec3(p.xy + vec2(-0.75, -0.75) * uTexel, p.z));
@@ -183,8 +183,16 @@ void main() {
 }
 )";
 
-std::string withHeader(const char* body, bool deform) {
-  std::string s = "#version 330 core\n";
+// The same shader bodies run on desktop OpenGL 3.3 and on OpenGL ES 3.0 (phones). ES wants its own
+// version line and a precision for floats and for the shadow sampler; high precision everywhere keeps
+// the two pictures the same (the shadow depths and the fog distance need it).
+std::string withHeader(const char* body, bool deform, bool gles) {
+  std::string s = gles ? "#version 300 es\n"
+                         "precision highp float;\n"
+                         "precision highp int;\n"
+                         "precision highp sampler2D;\n"
+                         "precision highp sampler2DShadow;\n"
+                       : "#version 330 core\n";
   if (deform) s += kDeform;
   s += body;
   return s;
@@ -195,9 +203,10 @@ glm::vec4 instanceNormalColumn(const glm::mat3& n, int i, float w) { return glm:
 }  // namespace
 
 Renderer::Renderer() : font_(kFontPath, atlas_), icons_(atlas_, &font_), painter_(font_, icons_) {
-  const std::string mv = withHeader(kMeshVertex, true), mf = withHeader(kMeshFragment, false);
-  const std::string dv = withHeader(kDepthVertex, true), df = withHeader(kDepthFragment, false);
-  const std::string qv = withHeader(kQuadVertex, false), qf = withHeader(kQuadFragment, false);
+  const bool es = !epoxy_is_desktop_gl();
+  const std::string mv = withHeader(kMeshVertex, true, es), mf = withHeader(kMeshFragment, false, es);
+  const std::string dv = withHeader(kDepthVertex, true, es), df = withHeader(kDepthFragment, false, es);
+  const std::string qv = withHeader(kQuadVertex, false, es), qf = withHeader(kQuadFragment, false, es);
   meshShader_.build("mesh", mv.c_str(), mf.c_str());
   depthShader_.build("shadow", dv.c_str(), df.c_str());
   quadShader_.build("quad", qv.c_str(), qf.c_str());

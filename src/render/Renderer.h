@@ -7,7 +7,7 @@
 // live lists and the event system's canvases, so nothing walks the scene except the canvas trees;
 // the vectors filled per frame keep their capacity, so a steady scene allocates nothing.
 //
-// Needs a current GL 3.3 core context for its whole life.
+// Needs a current OpenGL 3.3 core or OpenGL ES 3.0 context for its whole life; it asks the context which.
 #pragma once
 
 #include <array>

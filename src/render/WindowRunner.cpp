@@ -26,8 +26,10 @@
 #include "app/Script.h"
 #include "app/FramePlayer.h"
 #include "app/StateDump.h"
+#include "platform/audio/AudioSystem.h"
 #include "render/Renderer.h"
 #include "render/Screenshot.h"
+#include "render/SdlAudio.h"
 #include "render/SdlVibration.h"
 #include "render/WindowInput.h"
 
@@ -40,32 +42,30 @@ constexpr float kAspect = 9.0f / 16.0f;   // width over height of the game's pic
 constexpr float kMaxFrameTime = 0.1f;     // s: a stall (a dragged window, a debugger) is not a leap in time
 constexpr double kScreenshotSeconds = 1.0;  // how long a --screenshot run without other limits plays
 
-// SDL's video subsystem, window and GL context for the length of one run.
+// SDL's video subsystem, window and GL context for the length of one run: desktop OpenGL 3.3 core,
+// or OpenGL ES 3.0 (the phones' API) when asked for or when the desktop context cannot be had.
 class WindowSession {
  public:
-  WindowSession() {
+  explicit WindowSession(bool gles) {
     SDL_SetMainReady();
     // A finger must not also move the mouse, nor the mouse make a finger: each is fed once.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // frames are drawn off screen, with their own depth
-    window_ = SDL_CreateWindow("Brewgrove", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultWidth, kDefaultHeight,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
-    context_ = SDL_GL_CreateContext(window_);
-    if (!context_) throw std::runtime_error(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
-    SDL_GL_MakeCurrent(window_, context_);
-    if (epoxy_gl_version() < 33) throw std::runtime_error("OpenGL 3.3 is needed; the driver offers " + std::to_string(epoxy_gl_version() / 10.0));
-    SDL_GL_SetSwapInterval(0);
+    std::string why;
+    if (!gles) {
+      if (open(false, why)) return;
+      std::fprintf(stderr, "brewgrove: %s; drawing with OpenGL ES 3.0 instead\n", why.c_str());
+      close();
+    }
+    if (!open(true, why)) {
+      close();
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+      throw std::runtime_error(why);
+    }
   }
   ~WindowSession() {
-    if (context_) SDL_GL_DeleteContext(context_);
-    if (window_) SDL_DestroyWindow(window_);
+    close();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
   WindowSession(const WindowSession&) = delete;
@@ -73,8 +73,51 @@ class WindowSession {
   SDL_Window* window() const { return window_; }
 
  private:
+  // The window is made anew for each API: the pixel format and the GL library are chosen with it.
+  bool open(bool es, std::string& why) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // frames are drawn off screen, with their own depth
+    const char* api = es ? "OpenGL ES 3.0" : "OpenGL 3.3 core";
+    window_ = SDL_CreateWindow("Brewgrove", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultWidth, kDefaultHeight,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+      why = std::string("cannot open a window for ") + api + ": " + SDL_GetError();
+      return false;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+      why = std::string("no ") + api + " context: " + SDL_GetError();
+      return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    const int version = epoxy_gl_version();
+    if (epoxy_is_desktop_gl() == es || version < (es ? 30 : 33)) {
+      why = std::string(api) + " is needed; the driver offers " + (epoxy_is_desktop_gl() ? "OpenGL " : "OpenGL ES ") +
+            std::to_string(version / 10) + "." + std::to_string(version % 10);
+      return false;
+    }
+    SDL_GL_SetSwapInterval(0);
+    return true;
+  }
+  void close() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    context_ = nullptr;
+    window_ = nullptr;
+  }
+
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
+};
+
+// The audio back end is the engine's for this run only: it must be let go before it closes.
+struct AudioGuard {
+  AudioSystem& audio;
+  ~AudioGuard() { audio.setBackend(nullptr); }
 };
 
 // Where the 9:16 picture sits in the drawable, top-left origin.
@@ -142,10 +185,14 @@ bool windowAvailable() {
 std::unique_ptr<Vibration> makeDeviceVibration() { return std::make_unique<SdlVibration>(); }
 
 int runWindow(GameSession& session, const Options& o, FramePlayer* player) {
-  WindowSession ws;
+  WindowSession ws(o.gles);
   Engine& engine = session.engine();
   Renderer renderer;
   WindowInput input(engine);
+  SdlAudio audio;
+  if (!audio.open()) std::fprintf(stderr, "brewgrove: playing without sound: %s\n", audio.error().c_str());
+  AudioGuard audioGuard{AudioSystem::of(engine)};
+  if (audio.open()) audioGuard.audio.setBackend(&audio);
 
   Letterbox box = letterbox(ws.window());
   const auto applyLetterbox = [&] {
@@ -210,12 +257,16 @@ int runWindow(GameSession& session, const Options& o, FramePlayer* player) {
     const Clock::time_point now = Clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
-    if (firstFrame) {
+    if (player) {
+      // A scripted run is a recording, not play: it steps the headless runner's fixed frame time, so
+      // the same script makes the same pictures (and the same sounds) on every machine and every run.
+      dt = static_cast<float>(1.0 / o.frameRate);
+    } else if (firstFrame) {
       // Nothing has been timed yet: the first frame is one frame of the rate the game asks for.
       dt = engine.targetFrameRate > 0 ? 1.0f / static_cast<float>(engine.targetFrameRate) : 1.0f / 60.0f;
       firstFrame = false;
     }
-    dt = std::clamp(dt, 0.0f, kMaxFrameTime);
+    if (!player) dt = std::clamp(dt, 0.0f, kMaxFrameTime);
     engine.runFrame(dt);
     ++frames;
     played += dt;
@@ -245,7 +296,10 @@ int runWindow(GameSession& session, const Options& o, FramePlayer* player) {
 
   int status = 0;
   if (!o.screenshot.empty()) {
-    if (saveShot(renderer, o.screenshot)) std::printf("draw calls: %d\n", renderer.drawCalls());
+    if (saveShot(renderer, o.screenshot)) {
+      std::printf("draw calls: %d\n", renderer.drawCalls());
+      std::printf("gl: %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    }
     else status = 1;
   }
   if (!o.dumpState.empty()) writeStateDump(session, o.dumpState);

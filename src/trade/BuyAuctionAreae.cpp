@@ -1,6 +1,7 @@
 #include "trade/BuyAuctionAreae.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "frame/DeviceVibration.h"
 #include "frame/Events.h"
@@ -8,6 +9,7 @@
 #include "frame/TagManager.h"
 #include "frame/TutorialController.h"
 #include "frame/UIManager.h"
+#include "platform/audio/Sound.h"
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/physics/BoxCollider.h"
@@ -153,6 +155,7 @@ Routine BuyAuctionAreae::BuySeat() {
     }
     PayStep(std::min({moneyDecreaseAmount, ui->score, MoneyForBuy}));
     DeviceVibration::Vibrate(kPayVibration);
+    Sound::PlayStep(clip::payTick, value > 0 ? static_cast<float>(value - MoneyForBuy) / static_cast<float>(value) : 1.0f);
     showPaid();
     showPrice();
     co_await nextFrame();
@@ -169,6 +172,7 @@ void BuyAuctionAreae::PayStep(int amount) {
 
 void BuyAuctionAreae::CompletePurchase() {
   bought_ = true;
+  popSound_ = true;
   engine().prefs()->setInt(saveName, 1);
   tut_event.invoke();
   ReportPurchase();
@@ -193,6 +197,8 @@ Routine BuyAuctionAreae::PlaceActivateWithScale() {
   openSpot(nextObjectToBuy.get());
   if (GameObject* content = placeActivate.get()) content->setActive(true);
   co_await seconds(kRevealWait);
+  // Only a purchase made now pops with a sound; areas bought in an earlier run appear quietly at load.
+  if (std::exchange(popSound_, false)) Sound::Play(clip::areaPop);
   if (GameObject* content = placeActivate.get(); content && !isPotionRaf && content->childCount() > 0) {
     for (GameObject* piece : content->child(0)->children()) {
       piece->setLocalScale(glm::vec3(0.0f));

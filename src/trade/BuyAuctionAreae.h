@@ -106,6 +106,7 @@ class BuyAuctionAreae : public Component {
   void showPaid();
 
   bool bought_ = false;
+  bool popSound_ = false;  // the next reveal is a purchase of this run, not an area bought before
   std::string remainderKey_;  // saveName + "mfb", made once: the payment writes it every frame
 };
 

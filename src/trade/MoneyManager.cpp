@@ -7,6 +7,7 @@
 #include "frame/TagManager.h"
 #include "frame/TutorialController.h"
 #include "frame/UIManager.h"
+#include "platform/audio/Sound.h"
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/physics/Collider.h"
@@ -55,6 +56,7 @@ Routine MoneyManager::MoneyEarned(ObjRef spawnPoint, int moneyAmount) {
     money->setLocalScale(glm::vec3(0.0f));
     begin(Helper::ScaleChanger(money->ref(), glm::vec3(0.0f), glm::vec3(1.0f), kGrowTime));
     moneyList.push_back(money->ref());
+    Sound::Play(clip::coinDrop);
     DropPointHandle();
     money->setParent(&gameObject(), true);
     co_await seconds(kPieceGap);
@@ -98,6 +100,7 @@ void MoneyManager::triggerEntry(Collider& other) {
 
 void MoneyManager::countPiece() {
   DeviceVibration::Vibrate(kPickUpVibration);
+  Sound::Play(clip::coinPick);
   if (UIManager* ui = UIManager::Instance.get()) {
     ui->ScoreAdd(1);
     ui->inGameScore += 1.0f;

@@ -149,6 +149,7 @@ TEST(Program, BadInputIsRefusedWithStatusTwoAndTheSaveUntouched) {
       {"--headless --build " + (dir / "rocky/build.json").string(), "scenes/Rocky.json"},
       {"--headless --script " + (dir / "script.txt").string(), "script.txt:2"},
       {"--headless --level 99", "--level 99"},
+      {"--headless --gles", "--gles"},
   };
   for (const auto& c : cases) {
     RunResult r = run(c.args + " --save-dir " + save.string());
@@ -160,6 +161,36 @@ TEST(Program, BadInputIsRefusedWithStatusTwoAndTheSaveUntouched) {
   std::ofstream(dir / "plainfile") << "x";
   RunResult r = run("--headless --seconds 0.1 --save-dir " + (dir / "plainfile/save").string());
   EXPECT_EQ(r.status, 2) << r.output;
+}
+
+TEST(Program, AScriptedTreeFellingListsItsSoundsInOrderAndTheSoundSettingSilencesThem) {
+  TempDir dir;
+  const std::string fell = std::string(BREWGROVE_SOURCE_DIR) + "/tests/window/fell-tree.txt";
+  std::ofstream(dir / "mute.txt") << "wait 1\ncall UIManager UIManager.DisableOrEnableSound\n";
+  struct Case {
+    std::string name, script;
+    json sounds;
+  } cases[] = {
+      // One pace to the tree, two swings of the axe, the fall, then the logs flying in (several in
+      // one frame ring once).
+      {"on", fell, {"footstep", "axeHit", "axeHit", "treeFall", "pieceArrive", "pieceArrive"}},
+      {"muted", (dir / "mute.txt").string(), json::array()},
+      {"after restart", fell, json::array()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string save = (dir / (c.name == "on" ? "fresh" : "muted")).string();
+    RunResult r = run("--headless --level 0 --script " + c.script + " --save-dir " + save + " --dump-state " +
+                      (dir / "d.json").string());
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto d = nlohmann::ordered_json::parse(slurp(dir / "d.json"));
+    EXPECT_EQ(json(d["sounds"]), c.sounds);
+    if (c.script == fell) EXPECT_GT(d["prefs"]["woodCount"]["value"], 0) << "silence proves nothing unless the tree fell";
+    // The list comes last, right after the vibrations, so the dump's older keys keep their places.
+    auto key = d.end();
+    EXPECT_EQ((--key).key(), "sounds");
+    EXPECT_EQ((--key).key(), "vibrations");
+  }
 }
 
 TEST(Program, WithoutADisplayTheWindowSaysHowToRunHeadless) {

@@ -56,7 +56,11 @@ TEST(FrameAllocation, SteadyFramesAllocateNothing) {
 }  // namespace
 }  // namespace bg
 
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/Clips.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/services/AudioListener.h"
+#include "render/SdlAudio.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/PreferenceStore.h"
 #include "platform/services/Vibration.h"
@@ -85,16 +89,49 @@ TEST(FrameAllocation, WalkingThroughTheFirstLevelAllocatesNothing) {
   GameObject* player = engine.find("Player");
   ASSERT_NE(player, nullptr);
   const float startX = player->position().x;
+  const std::size_t soundsBefore = AudioSystem::of(engine).played().size();
   gAllocations = 0;
   gCounting = true;
   for (int i = 0; i < 60; ++i) engine.runFrame(1.0f / 60.0f);
   gCounting = false;
   EXPECT_LT(player->position().x, startX - 1.0f);  // it really walked
+  EXPECT_GT(AudioSystem::of(engine).played().size(), soundsBefore) << "and its footsteps were heard";
   gCounting = true;
   engine.input().setAxes(AxisSource::Script, {0.0f, 0.0f});
   for (int i = 0; i < 60; ++i) engine.runFrame(1.0f / 60.0f);
   gCounting = false;
   EXPECT_EQ(gAllocations.load(), 0);
+}
+
+// Sounds on every frame, through SDL_mixer on the dummy driver (a real mixer that drops its output):
+// one-shots rate-limited or not, loops started and stopped, the listener switched off and on.
+TEST(FrameAllocation, SoundsAndLoopsThroughTheMixerAllocateNothing) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Engine engine;
+  AudioListener* ear = engine.create("Camera")->add<AudioListener>();
+  Component* grinder = engine.create("Grinder")->add<Ticker>();
+  SdlAudio mixer;
+  ASSERT_TRUE(mixer.open()) << mixer.error();
+  AudioSystem& audio = AudioSystem::of(engine);
+  audio.setBackend(&mixer);
+  auto busyFrame = [&](int i) {
+    audio.play(clip::coinPick);
+    audio.play(clip::footstep);
+    audio.playStep(clip::payTick, static_cast<float>(i % 60) / 60.0f);
+    if (i % 20 == 0) audio.startLoop(*grinder, clip::grinderLoop);
+    if (i % 20 == 10) audio.stopLoop(*grinder, clip::grinderLoop);
+    if (i % 45 == 0) ear->setEnabled(!ear->enabled());
+    engine.runFrame(1.0f / 60.0f);
+  };
+  for (int i = 0; i < 5; ++i) busyFrame(i);
+  const std::size_t before = audio.played().size();
+  gAllocations = 0;
+  gCounting = true;
+  for (int i = 5; i < 185; ++i) busyFrame(i);
+  gCounting = false;
+  EXPECT_GT(audio.played().size(), before + 50);  // half the time the listener is off
+  EXPECT_EQ(gAllocations.load(), 0);
+  audio.setBackend(nullptr);
 }
 
 }  // namespace

@@ -316,6 +316,37 @@ TEST(OutboxAnalytics, EventsPersistInOrderWithTheirArgKinds) {
   }
 }
 
+TEST(PreferenceStore, ASaveOfTheFirstFormatIsUpgradedWithNothingLost) {
+  TempDir dir;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir.path() / "prefs.sqlite3").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA journal_mode=WAL;"
+                         "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, ivalue INTEGER,"
+                         " fvalue REAL);"
+                         "CREATE TABLE analytics_outbox(id INTEGER PRIMARY KEY AUTOINCREMENT, event TEXT NOT NULL,"
+                         " args TEXT NOT NULL, created TEXT NOT NULL);"
+                         "INSERT INTO prefs VALUES('Score', 0, 120, NULL);"
+                         "INSERT INTO analytics_outbox(event, args, created)"
+                         " VALUES('design', '[\"save_name : raf1\",1.0]', '2024-05-01T10:00:00.000Z');"
+                         "PRAGMA user_version = 1;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  {
+    PreferenceStore store(dir.path());
+    EXPECT_TRUE(store.recoveryMessage().empty()) << store.recoveryMessage();
+    EXPECT_EQ(store.getInt("Score"), 120);
+    OutboxAnalytics analytics(store);
+    ASSERT_EQ(analytics.outbox().size(), 1u);
+    EXPECT_EQ(analytics.dropped(), 0);
+    analytics.send({"progression", {std::string("complete"), std::string("save_name : raf2"), 1}});
+  }
+  PreferenceStore store(dir.path());
+  EXPECT_TRUE(store.recoveryMessage().empty()) << store.recoveryMessage();
+  EXPECT_EQ(OutboxAnalytics(store).outbox().size(), 2u);
+}
+
 TEST(Random, SameSeedDrawsTheSameNumbers) {
   Random a(42), b(42), c(43);
   bool differs = false;

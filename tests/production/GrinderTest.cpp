@@ -11,6 +11,8 @@
 #include "frame/GM.h"
 #include "gathering/GatheringWorld.h"
 #include "gathering/InstantiatedSingleMaterials.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/Clips.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Random.h"
 #include "platform/ui/Text.h"
@@ -52,6 +54,8 @@ class Grinder : public test::GatheringWorld {
     for (auto& b : g.rotationAnimations) all = all && b->enabled();
     return all && g.particleEffect->activeSelf();
   }
+  /// The grinder's hum: a loop that runs exactly while the blades turn.
+  bool humming(MaterialDropperFirstSection& g) { return AudioSystem::of(*engine).loopRunning(g, clip::grinderLoop); }
   static std::string label(MaterialDropperFirstSection& g) { return g.materiCountText->text; }
   int sinceLoad() const { return static_cast<int>(engine->time().frameCount - loadFrame); }
   void walkTo(glm::vec3 p) { player->setPosition(p); }
@@ -109,6 +113,7 @@ TEST_F(Grinder, TakesOneUnitPerFifthOfASecondWhileThePlayerStaysAndSpinsUntilASe
   walkTo(kAtIntake);
   frames(30);
   EXPECT_FALSE(bladesTurning(g));
+  EXPECT_FALSE(humming(g));
   EXPECT_EQ(g.flowerCount_InMachine, 0);
   walkTo(kAway);
   frames(70);
@@ -134,11 +139,14 @@ TEST_F(Grinder, TakesOneUnitPerFifthOfASecondWhileThePlayerStaysAndSpinsUntilASe
   // Nothing left to take, yet the blades turn on while the player stays.
   frames(2 * kFramesPerSecond);
   EXPECT_TRUE(bladesTurning(g));
+  EXPECT_TRUE(humming(g));
   walkTo(kAway);
   frames(55);
   EXPECT_TRUE(bladesTurning(g));
+  EXPECT_TRUE(humming(g));
   frames(10);
   EXPECT_FALSE(bladesTurning(g));
+  EXPECT_FALSE(humming(g));
 }
 
 TEST_F(Grinder, EachTickMakesOnePieceThatLandsOnThePileAndShowsOnTheLabel) {

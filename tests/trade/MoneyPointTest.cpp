@@ -9,6 +9,7 @@
 #include "platform/data/ComponentRegistry.h"
 #include "trade/MoneyManager.h"
 #include "trade/MoneyMovement.h"
+#include "support/RecordingAudio.h"
 #include "trade/TradeWorld.h"
 
 namespace bg {
@@ -18,8 +19,9 @@ class MoneyPoint : public test::TradeWorld {
  protected:
   static constexpr glm::vec3 kPointAt{4.0f, 0.0f, 2.0f};
 
-  void build(int money) {
-    writeScene(R"({"template": "templates/trade/MoneyPoint.json", "name": "Point", "position": [4, 0, 2]})");
+  void build(int money, const std::string& more = "") {
+    writeScene(R"({"template": "templates/trade/MoneyPoint.json", "name": "Point", "position": [4, 0, 2]})" +
+               (more.empty() ? "" : ", " + more));
     load(money);
     point = find("Point")->get<MoneyManager>();
   }
@@ -97,6 +99,19 @@ TEST_F(MoneyPoint, PickUpTakesOnePieceAFrameAndEachAddsFiveMoneyAndOneToTheEarni
   EXPECT_FALSE(guide(&TutorialController::toplamaAlanLR));
   frames(60);
   EXPECT_EQ(piecesOnThePile(), 0) << "every piece flew into the player and went";
+}
+
+TEST_F(MoneyPoint, FortyCoinsRingAsAShowerNotAsOnePingPerPiece) {
+  build(0, test::kListenerJson);
+  drop(40);
+  frames(130);
+  // A piece lands every 0.05 s: each drop is heard.
+  EXPECT_EQ(test::countOf(test::soundsPlayed(*engine), "coinDrop"), 40);
+  walkIn();
+  frames(60);
+  ASSERT_EQ(money(), 200);
+  // A piece a frame is picked up, a ping every third frame.
+  EXPECT_EQ(test::countOf(test::soundsPlayed(*engine), "coinPick"), 14);
 }
 
 TEST_F(MoneyPoint, OverlappingPickUpsAndADropStillRunningCountEveryPieceOnce) {

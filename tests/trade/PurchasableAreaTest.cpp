@@ -3,17 +3,21 @@
 // purchase.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "frame/Events.h"
 #include "frame/TutorialController.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "support/RecordingAudio.h"
 #include "trade/BuyAuctionAreae.h"
 #include "trade/TradeWorld.h"
 
@@ -22,15 +26,15 @@ namespace {
 
 class PurchasableArea : public test::TradeWorld {
  protected:
-  /// A chain of spots under "Areas"; only the first is open at the start.
-  void writeChain(const std::vector<std::pair<int, std::string>>& spots) {
+  /// A chain of spots under "Areas"; only the first is open at the start. `more`: further objects.
+  void writeChain(const std::vector<std::pair<int, std::string>>& spots, const std::string& more = "") {
     std::string objects;
     for (std::size_t i = 0; i < spots.size(); ++i) {
       const std::string next = i + 1 < spots.size() ? "S" + std::to_string(i + 1) : "";
       objects += (i ? ", " : "") + test::spotJson({"S" + std::to_string(i), spots[i].first, spots[i].second, next, i > 0,
                                              12.0f * static_cast<float>(i)});
     }
-    writeScene(R"({"name": "Areas", "children": [)" + objects + "]}");
+    writeScene(R"({"name": "Areas", "children": [)" + objects + "]}" + (more.empty() ? "" : ", " + more));
   }
   BuyAuctionAreae& spot(int i) { return *find("Areas/S" + std::to_string(i))->get<BuyAuctionAreae>(); }
   Slider& bar(int i, const char* which) {
@@ -272,6 +276,28 @@ TEST_F(PurchasableArea, BoughtAreasStayBoughtAfterARestart) {
   frames(150);
   EXPECT_EQ(money(), moneyAfter);
   EXPECT_TRUE(analytics.sent().empty());
+}
+
+TEST_F(PurchasableArea, PaymentTicksClimbAScaleAndOnlyAPurchaseMadeNowPopsWithASound) {
+  writeChain({{25, "kept"}}, test::kListenerJson);
+  load(200);
+  test::RecordingAudio heard;
+  AudioSystem::of(*engine).setBackend(&heard);
+  standOn(0);
+  while (!spot(0).isBought()) frames(1);
+  frames(120);
+  // 25 steps of one, a frame each; a tick every fourth frame, each a semitone or two above the last.
+  const std::vector<int> ticks = heard.variantsOf("payTick");
+  ASSERT_GE(ticks.size(), 5u);
+  EXPECT_EQ(ticks.front(), 0);
+  EXPECT_EQ(ticks.back(), 11);
+  EXPECT_TRUE(std::adjacent_find(ticks.begin(), ticks.end(), std::greater_equal<int>()) == ticks.end());
+  EXPECT_EQ(test::countOf(test::soundsPlayed(*engine), "areaPop"), 1);
+  AudioSystem::of(*engine).setBackend(nullptr);
+
+  restart();
+  frames(150);
+  EXPECT_EQ(test::countOf(test::soundsPlayed(*engine), "areaPop"), 0) << "an area found bought appears quietly";
 }
 
 TEST_F(PurchasableArea, APurchaseSendsItsThreeAnalyticsEventsIntoTheOutbox) {

@@ -44,6 +44,9 @@ inline std::string spotJson(const SpotSpec& s) {
      "children": [{"name": "Station", "components": [{"type": "MeshRenderer", "primitive": "box"}]}]})";
 }
 
+/// The main camera's ear, for scenes whose sounds a test listens to.
+inline const std::string kListenerJson = R"({"name": "Ear", "components": [{"type": "AudioListener"}]})";
+
 class TradeWorld : public GameFixture {
  protected:
   static constexpr glm::vec3 kAway{0.0f, 0.0f, -30.0f};

@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
-"""Checks that a PNG screenshot shows a picture: the expected size and more than a few colours.
+"""Checks that a PNG screenshot shows a picture: the expected size and more than a few colours; or
+that two screenshots of the same moment (drawn by two graphics APIs, or by two runs) match.
 
 Usage: png_check.py FILE WIDTH HEIGHT
+       png_check.py --compare FILE_A FILE_B MAX_MEAN MAX_OFF_FRACTION
+The comparison passes when the mean difference per colour channel (0..255) is at most MAX_MEAN and the
+fraction of pixels with a channel more than OFF_CHANNEL apart is at most MAX_OFF_FRACTION (0 and 0
+ask for the same picture).
 Reads 8-bit RGB/RGBA PNGs with the standard library alone (zlib), as the window writes them.
 """
 import struct
@@ -9,6 +14,7 @@ import sys
 import zlib
 
 MIN_COLOURS = 16  # a cleared screen, or one flat panel, has one or two
+OFF_CHANNEL = 24  # a channel this far apart is a visibly different pixel, not rounding or a soft edge
 
 
 def read_png(path):
@@ -56,7 +62,36 @@ def read_png(path):
     return width, height, bpp, rows
 
 
+def compare(path_a, path_b, max_mean, max_off):
+    try:
+        a, b = read_png(path_a), read_png(path_b)
+    except (OSError, ValueError, zlib.error) as e:
+        print("%s" % e)
+        return 1
+    if a[:2] != b[:2]:
+        print("%s is %dx%d, %s is %dx%d" % (path_a, a[0], a[1], path_b, b[0], b[1]))
+        return 1
+    (w, h, bpp_a, rows_a), (_, _, bpp_b, rows_b) = a, b
+    total, off = 0, 0
+    for ra, rb in zip(rows_a, rows_b):
+        for x in range(w):
+            pa, pb = ra[x * bpp_a:x * bpp_a + 3], rb[x * bpp_b:x * bpp_b + 3]
+            d = [abs(pa[c] - pb[c]) for c in range(3)]
+            total += sum(d)
+            if max(d) > OFF_CHANNEL:
+                off += 1
+    mean = total / (w * h * 3.0)
+    fraction = off / float(w * h)
+    print("%s vs %s: mean difference %.3f, %d pixels (%.4f) visibly apart" % (path_a, path_b, mean, off, fraction))
+    if mean > max_mean or fraction > max_off:
+        print("the pictures differ more than allowed (mean %.3f, fraction %.4f)" % (max_mean, max_off))
+        return 1
+    return 0
+
+
 def main():
+    if len(sys.argv) == 6 and sys.argv[1] == "--compare":
+        return compare(sys.argv[2], sys.argv[3], float(sys.argv[4]), float(sys.argv[5]))
     path, want_w, want_h = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     try:
         w, h, bpp, rows = read_png(path)

@@ -2,6 +2,12 @@
 // change it reports survive or vanish together with the process; each event is its own committed row.
 // Args are a JSON array: strings stay strings, ints are JSON integers, floats JSON decimals, so the
 // three kinds come back apart when the outbox is read.
+//
+// The cap is kept at insert time, on the game's thread, so that it holds whether or not a sender runs.
+// Rows only ever leave from the old end (acknowledged or dropped), so the ids kept form one run and
+// "id <= newest - cap" drops exactly the surplus through the primary key, without counting rows. The
+// insert, the drop and the counter are one savepoint: a savepoint rather than BEGIN, so that an event
+// can also be added inside a larger transaction of the store.
 #include "platform/services/Analytics.h"
 
 #include <sqlite3.h>
@@ -45,23 +51,63 @@ void Analytics::send(AnalyticsEvent e) {
   sent_.push_back(std::move(e));
 }
 
-OutboxAnalytics::OutboxAnalytics(PreferenceStore& store) : db_(store.connection()) {}
+OutboxAnalytics::OutboxAnalytics(PreferenceStore& store, std::int64_t cap)
+    : db_(store.connection()), cap_(cap < 1 ? 1 : cap) {}
 
 void OutboxAnalytics::deliver(const AnalyticsEvent& e) {
   // Invalid UTF-8 in a string arg is replaced rather than thrown on: the event is still worth keeping.
   std::string args = argsToJson(e.args).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  StatementGuard st;
-  int rc = sqlite3_prepare_v2(db_,
-                              "INSERT INTO analytics_outbox(event, args, created) "
-                              "VALUES(?1, ?2, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))",
-                              -1, &st.stmt, nullptr);
+  int rc = sqlite3_exec(db_, "SAVEPOINT outbox_add", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) {
-    sqlite3_bind_text(st.stmt, 1, e.event.data(), static_cast<int>(e.event.size()), SQLITE_STATIC);
-    sqlite3_bind_text(st.stmt, 2, args.data(), static_cast<int>(args.size()), SQLITE_STATIC);
-    rc = sqlite3_step(st.stmt);
+    StatementGuard st;
+    rc = sqlite3_prepare_v2(db_,
+                            "INSERT INTO analytics_outbox(event, args, created) "
+                            "VALUES(?1, ?2, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))",
+                            -1, &st.stmt, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_text(st.stmt, 1, e.event.data(), static_cast<int>(e.event.size()), SQLITE_STATIC);
+      sqlite3_bind_text(st.stmt, 2, args.data(), static_cast<int>(args.size()), SQLITE_STATIC);
+      rc = sqlite3_step(st.stmt);
+    }
   }
-  if (rc != SQLITE_DONE)
-    throw StoreError("Could not record the analytics event \"" + e.event + "\": " + dbError(db_));
+  if (rc == SQLITE_DONE) {
+    const sqlite3_int64 newest = sqlite3_last_insert_rowid(db_);
+    StatementGuard st;
+    rc = sqlite3_prepare_v2(db_, "DELETE FROM analytics_outbox WHERE id <= ?1", -1, &st.stmt, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_int64(st.stmt, 1, newest - cap_);
+      rc = sqlite3_step(st.stmt);
+    }
+  }
+  if (rc == SQLITE_DONE && sqlite3_changes(db_) > 0) {
+    const int gone = sqlite3_changes(db_);
+    StatementGuard st;
+    rc = sqlite3_prepare_v2(db_,
+                            "INSERT INTO analytics_state(name, value) VALUES('dropped', ?1) "
+                            "ON CONFLICT(name) DO UPDATE SET value = value + excluded.value",
+                            -1, &st.stmt, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_int(st.stmt, 1, gone);
+      rc = sqlite3_step(st.stmt);
+    }
+  }
+  if (rc == SQLITE_DONE) rc = sqlite3_exec(db_, "RELEASE outbox_add", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string why = dbError(db_);
+    sqlite3_exec(db_, "ROLLBACK TO outbox_add; RELEASE outbox_add", nullptr, nullptr, nullptr);
+    throw StoreError("Could not record the analytics event \"" + e.event + "\": " + why);
+  }
+  if (onRecorded_) onRecorded_();
+}
+
+std::int64_t OutboxAnalytics::dropped() const {
+  StatementGuard st;
+  int rc = sqlite3_prepare_v2(db_, "SELECT value FROM analytics_state WHERE name = 'dropped'", -1, &st.stmt,
+                              nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st.stmt);
+  if (rc == SQLITE_ROW) return sqlite3_column_int64(st.stmt, 0);
+  if (rc != SQLITE_DONE) throw StoreError("Could not read the analytics state: " + dbError(db_));
+  return 0;
 }
 
 std::vector<AnalyticsEvent> OutboxAnalytics::outbox() const {

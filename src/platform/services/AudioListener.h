@@ -1,5 +1,5 @@
-// The ear of the scene, on the main camera. The game has no sounds of its own yet; the listener's
-// enabled state is the sound setting that an audio back end would honour (muted while disabled).
+// The ear of the scene, on the main camera. The audio layer (platform/audio/AudioSystem) plays nothing
+// while there is none or it is off: switching it is how the sound setting mutes the game.
 #pragma once
 
 #include "platform/core/Component.h"

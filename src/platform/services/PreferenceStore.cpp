@@ -5,12 +5,13 @@
 //      for writing. Any failure here is a StoreError and leaves the disk as it was.
 //   2. the database: opened with checkpoint-on-close switched off, so that looking at a damaged file never
 //      writes into it. It is ours when `PRAGMA user_version` is one we know, `PRAGMA quick_check` says
-//      "ok", both tables answer a SELECT, and every row of `prefs` loads into the cache with a sane
-//      type. An empty database (version 0, no tables) is a fresh install. A failure that speaks of the
-//      file's content (not a database, corrupt, wrong schema) marks it unreadable; one that speaks of the
-//      machine (I/O, disk full, locked, permissions) is a StoreError, because moving a good save aside
-//      over a passing fault would lose the player's progress for nothing.
-//   3. the connection is set up for writing: WAL, synchronous=NORMAL, schema created when fresh.
+//      "ok", every table of its format answers a SELECT, and every row of `prefs` loads into the cache
+//      with a sane type. An empty database (version 0, no tables) is a fresh install. A failure that
+//      speaks of the file's content (not a database, corrupt, wrong schema) marks it unreadable; one that
+//      speaks of the machine (I/O, disk full, locked, permissions) is a StoreError, because moving a good
+//      save aside over a passing fault would lose the player's progress for nothing.
+//   3. the connection is set up for writing: WAL, synchronous=NORMAL, schema created when fresh or
+//      brought up to the current format when older.
 // An unreadable save is closed, renamed with its -wal/-shm to "<name>.unreadable-YYYYMMDD-HHMMSS" (the
 // suffixes kept after the dated name so the three still open together in any SQLite tool), and step 2-3
 // run again on the now empty slot.
@@ -51,7 +52,7 @@ struct PreferenceStore::Statement {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 constexpr int kTypeInt = 0;
 constexpr int kTypeFloat = 1;
 constexpr const char* kFileName = "prefs.sqlite3";
@@ -62,7 +63,15 @@ constexpr const char* kCreateSchema =
     " fvalue REAL);"
     "CREATE TABLE analytics_outbox(id INTEGER PRIMARY KEY AUTOINCREMENT, event TEXT NOT NULL,"
     " args TEXT NOT NULL, created TEXT NOT NULL);"
-    "PRAGMA user_version = 1;"
+    "CREATE TABLE analytics_state(name TEXT PRIMARY KEY NOT NULL, value NOT NULL);"
+    "PRAGMA user_version = 2;"
+    "COMMIT;";
+
+// Format 2 added the analytics sender's own state (install id, back-off, events dropped at the cap).
+constexpr const char* kUpgradeFrom1 =
+    "BEGIN IMMEDIATE;"
+    "CREATE TABLE analytics_state(name TEXT PRIMARY KEY NOT NULL, value NOT NULL);"
+    "PRAGMA user_version = 2;"
     "COMMIT;";
 
 // The save's content is not something we can read. Caught inside the constructor only.
@@ -294,6 +303,12 @@ void PreferenceStore::open() {
     if (rc == SQLITE_OK) rc = sqlite3_step(st);
     sqlite3_finalize(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) failValidation(db_, rc, dbPath_);
+    if (version >= 2) {
+      rc = prepare(db_, "SELECT name, value FROM analytics_state LIMIT 1", &st);
+      if (rc == SQLITE_OK) rc = sqlite3_step(st);
+      sqlite3_finalize(st);
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) failValidation(db_, rc, dbPath_);
+    }
   }
 
   sqlite3_stmt* st = nullptr;
@@ -310,6 +325,7 @@ void PreferenceStore::open() {
                      (rc == SQLITE_ROW ? "journal mode " + mode : errorText(db_, rc)));
   execOrThrow(db_, "PRAGMA synchronous=NORMAL", dbPath_);
   if (fresh) execOrThrow(db_, kCreateSchema, dbPath_);
+  if (version == 1) execOrThrow(db_, kUpgradeFrom1, dbPath_);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
   upsert_ = std::make_unique<Statement>();

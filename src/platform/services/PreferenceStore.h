@@ -11,7 +11,9 @@
 // `recoveryMessage()` tells what happened, and the store starts fresh. A save folder that cannot be
 // created or written is an error (`StoreError`), and nothing is touched.
 //
-// The same database holds the analytics outbox (table `analytics_outbox`), see OutboxAnalytics.
+// The same database holds the analytics outbox (table `analytics_outbox`), see OutboxAnalytics, and the
+// analytics sender's state (table `analytics_state`), see AnalyticsSender; the sender reads and writes
+// them through a connection of its own, so the file must stay openable by a second connection.
 #pragma once
 
 #include <cstdint>

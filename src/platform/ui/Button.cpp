@@ -1,5 +1,6 @@
 #include "platform/ui/Button.h"
 
+#include "platform/audio/Sound.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/ui/Image.h"
 
@@ -28,7 +29,11 @@ void Button::onPointerDown(const PointerEvent&) { pressed_ = interactable; }
 void Button::onPointerUp(const PointerEvent&) { pressed_ = false; }
 
 void Button::onPointerClick(const PointerEvent&) {
-  if (interactable) onClick.invoke();
+  if (!interactable) return;
+  onClick.invoke();
+  // After the click's work: the sound button that switches the sound on answers with its own click,
+  // the one that switches it off stays silent.
+  Sound::Play(clip::buttonClick);
 }
 
 }  // namespace bg
