@@ -10,6 +10,7 @@
 
 #include "app/GameSession.h"
 #include "app/Options.h"
+#include "app/PlayerBot.h"
 #include "app/Script.h"
 #include "app/ScriptPlayer.h"
 #include "app/StateDump.h"
@@ -22,18 +23,18 @@ namespace {
 
 constexpr int kBadInput = 2;
 
-int runHeadless(GameSession& session, const Options& o, const Script* script) {
+int runHeadless(GameSession& session, const Options& o, FramePlayer* player) {
   const float dt = static_cast<float>(1.0 / o.frameRate);
   long long limit = -1;
   if (o.frames) limit = *o.frames;
   if (o.seconds) limit = static_cast<long long>(std::ceil(*o.seconds * o.frameRate - 1e-6));
-  if (limit < 0 && !script) limit = static_cast<long long>(std::ceil(o.frameRate - 1e-6));  // one second
-  std::unique_ptr<ScriptPlayer> player;
-  if (script) player = std::make_unique<ScriptPlayer>(*script, session);
+  if (limit < 0 && o.autoplay && o.autoplayLevels > 0)  // a bot that never gets there still stops
+    limit = static_cast<long long>(std::ceil(o.autoplayLevels * PlayerBot::kMaxLevelTime * o.frameRate));
+  if (limit < 0 && (!player || o.autoplay)) limit = static_cast<long long>(std::ceil(o.frameRate - 1e-6));  // one second
   session.start();
   for (long long frame = 0;; ++frame) {
     if (limit >= 0 && frame >= limit) break;
-    if (limit < 0 && player && player->done()) break;
+    if (player && player->done()) break;
     session.engine().runFrame(dt);
     if (player) player->afterFrame(dt);
   }
@@ -58,7 +59,14 @@ int runProgram(int argc, char** argv) {
                    ->check(CLI::NonNegativeNumber);
   auto* frames = app.add_option("--frames", o.frames, "run this many frames, then stop")->check(CLI::NonNegativeNumber);
   secs->excludes(frames);
-  app.add_option("--script", o.script, "play script, run from the first frame");
+  auto* scriptFlag = app.add_option("--script", o.script, "play script, run from the first frame");
+  auto* autoplay = app.add_flag("--autoplay", o.autoplay, "the player bot plays from wherever the save stands");
+  autoplay->excludes(scriptFlag);
+  app.add_option("--autoplay-log", o.autoplayLog, "with --autoplay: write the bot's log of events (JSON) here at the end")
+      ->needs(autoplay);
+  app.add_option("--autoplay-levels", o.autoplayLevels, "with --autoplay: stop once the bot has ended this many levels")
+      ->check(CLI::Range(1, 1000))
+      ->needs(autoplay);
   app.add_option("--dump-state", o.dumpState, "write the state dump to this file at the end");
   app.add_option("--screenshot", o.screenshot, "write a PNG of the last frame to this file and exit (window only)");
   app.add_option("--collector", o.collector.url,
@@ -101,8 +109,20 @@ int runProgram(int argc, char** argv) {
     GameSession session(o, o.headless ? std::make_unique<RecordingVibration>() : makeDeviceVibration());
     if (!session.prefs().recoveryMessage().empty())
       std::fprintf(stderr, "brewgrove: %s\n", session.prefs().recoveryMessage().c_str());
-    if (o.headless) return runHeadless(session, o, script.get());
-    return runWindow(session, o, script.get());
+    std::unique_ptr<FramePlayer> player;
+    PlayerBot* bot = nullptr;
+    if (script) player = std::make_unique<ScriptPlayer>(*script, session);
+    if (o.autoplay) {
+      auto b = std::make_unique<PlayerBot>(session.engine(), o.autoplayLevels);
+      bot = b.get();
+      player = std::move(b);
+    }
+    const int status = o.headless ? runHeadless(session, o, player.get()) : runWindow(session, o, player.get());
+    if (bot && !o.autoplayLog.empty() && !bot->writeLog(o.autoplayLog, o.seed, o.frameRate)) {
+      std::fprintf(stderr, "brewgrove: cannot write the bot's log to %s\n", o.autoplayLog.c_str());
+      return 1;
+    }
+    return status;
   } catch (const LoadError& e) {
     std::fprintf(stderr, "brewgrove: refused level file %s\n", e.what());
   } catch (const ScriptError& e) {

@@ -24,7 +24,7 @@
 #include "app/GameSession.h"
 #include "app/Options.h"
 #include "app/Script.h"
-#include "app/ScriptPlayer.h"
+#include "app/FramePlayer.h"
 #include "app/StateDump.h"
 #include "platform/audio/AudioSystem.h"
 #include "render/Renderer.h"
@@ -184,7 +184,7 @@ bool windowAvailable() {
 
 std::unique_ptr<Vibration> makeDeviceVibration() { return std::make_unique<SdlVibration>(); }
 
-int runWindow(GameSession& session, const Options& o, const Script* script) {
+int runWindow(GameSession& session, const Options& o, FramePlayer* player) {
   WindowSession ws(o.gles);
   Engine& engine = session.engine();
   Renderer renderer;
@@ -207,8 +207,6 @@ int runWindow(GameSession& session, const Options& o, const Script* script) {
   HookGuard guard{engine};
   engine.renderHook = [&] { renderer.render(engine, box.size); };
 
-  std::unique_ptr<ScriptPlayer> player;
-  if (script) player = std::make_unique<ScriptPlayer>(*script, session);
   // The same limits as a headless run: frames, or seconds of frame time; a script alone runs to its
   // end; a screenshot alone is taken after a second; otherwise the window stays until it is closed.
   std::optional<long long> frameLimit = o.frames;

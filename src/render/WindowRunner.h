@@ -9,13 +9,14 @@ namespace bg {
 
 class GameSession;
 struct Options;
-class Script;
+class FramePlayer;
 
 /// Whether a display can be opened (without opening a window yet).
 bool windowAvailable();
 /// The device's vibration (SDL haptic where the device has one; requests are recorded either way).
 std::unique_ptr<Vibration> makeDeviceVibration();
-/// Runs the game in a window until it is closed (or the script / --screenshot ends it); exit status.
-int runWindow(GameSession& session, const Options& options, const Script* script);
+/// Runs the game in a window until it is closed (or the script / --screenshot ends it), `player` (a
+/// script or the bot, may be null) playing after each frame; exit status.
+int runWindow(GameSession& session, const Options& options, FramePlayer* player);
 
 }  // namespace bg
