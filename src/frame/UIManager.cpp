@@ -5,9 +5,11 @@
 #include "frame/Events.h"
 #include "frame/Helper.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Saturating.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/services/AudioListener.h"
 #include "platform/services/PreferenceStore.h"
+#include "platform/services/SavedValues.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -18,7 +20,7 @@ Ref<UIManager> UIManager::Instance;
 
 BG_COMPONENT(UIManager, f) {
   f.field("inGameScore", &UIManager::inGameScore);
-  f.field("loopStartIndex", &UIManager::loopStartIndex);
+  f.field("loopStartIndex", &UIManager::loopStartIndex, Range{0, 1000});  // a build index
   f.field("isRandom", &UIManager::isRandom);
   f.field("fadeInOutDuration", &UIManager::fadeInOutDuration);
   f.field("hudScore", &UIManager::hudScore);
@@ -53,6 +55,12 @@ BG_COMPONENT(UIManager, f) {
 }
 
 BG_CLEAR_ON_TEARDOWN(UIManager::Instance);
+
+// The counters only ever count up from 0, and the settings are written as 1 or 0.
+BG_SAVED_VALUE("Level", 0, INT_MAX, 0);
+BG_SAVED_VALUE("LoopCount", 0, INT_MAX, 0);
+BG_SAVED_VALUE("Sound", 0, 1, 1);
+BG_SAVED_VALUE("Vibration", 0, 1, 1);
 
 namespace {
 
@@ -137,7 +145,7 @@ void UIManager::atFirstFrame() {
 }
 
 void UIManager::ScoreAdd(int a) {
-  score += a < 0 ? a : 5 * a;
+  score = saturatingAdd(score, a < 0 ? a : saturatingMul(5, a));
   engine().prefs()->setInt("Score", score);
   setLabel(hudScore, std::to_string(score));
 }
@@ -169,7 +177,7 @@ void UIManager::NextLevel() {
   const int c = engine().activeSceneIndex();
   int next;
   if (c + 1 >= n) {
-    ++loopCount;
+    loopCount = saturatingAdd(loopCount, 1);
     engine().prefs()->setInt("LoopCount", loopCount);
     next = loopStartIndex;
   } else if (isRandom && loopCount >= 1) {
@@ -191,11 +199,13 @@ void UIManager::LevelCompleted() {
   setLabel(hudScore, std::to_string(score));
   setLabel(finalScore, floatText(inGameScore));
   begin(Helper::FadeIn(glm::vec3(1.0f), levelCompleted, fadeInOutDuration));
-  ++currentLevel;
+  currentLevel = saturatingAdd(currentLevel, 1);
   engine().prefs()->setInt("Level", currentLevel);
   const int n = engine().sceneCount();
   const int c = engine().activeSceneIndex();
-  if (n > 0 && ((c % n) == currentLevel + ((loopCount * loopStartIndex) % n) || randomHappening)) {
+  // In 64 bits: a long-played save holds a loop count whose product with the loop start leaves int.
+  if (n > 0 && ((c % n) == static_cast<long long>(currentLevel) + (static_cast<long long>(loopCount) * loopStartIndex) % n ||
+                randomHappening)) {
     if (Image* img = congratsImage.get(); img && !finishSprites.empty()) {
       img->sprite = finishSprites[static_cast<std::size_t>(
           engine().random().range(0, static_cast<int>(finishSprites.size())))];
@@ -232,7 +242,7 @@ Routine UIManager::ProtectScreen() {
 void UIManager::LeaderBoardCount() {
   begin(Helper::FadeIn(glm::vec3(1.0f), leaderBoardObject, fadeInOutDuration));
   PreferenceStore& prefs = *engine().prefs();
-  currentLevelRank = prefs.getInt("currentLevelRank") - engine().random().range(7, 13);
+  currentLevelRank = saturatingAdd(prefs.getInt("currentLevelRank"), -engine().random().range(7, 13));
   prefs.setInt("currentLevelRank", currentLevelRank);
   callIfPresent(leaderBoardManager, "LeaderBoardManager", "ChangeTheRankOfUser", CallArg(currentLevelRank));
 }
