@@ -157,13 +157,16 @@ Script Script::parse(const std::string& text, const std::string& name) {
       need(2, "load N");
       c.kind = ScriptCommand::Kind::Load;
       if (!toInt(t[1], c.count) || c.count < 0) throw ScriptError(where + ": N must be a build index");
+    } else if (cmd == "stats") {
+      need(1, "stats");
+      c.kind = ScriptCommand::Kind::Stats;
     } else if (cmd == "dump") {
       need(2, "dump FILE");
       c.kind = ScriptCommand::Kind::Dump;
       c.path = t[1];
     } else {
       throw ScriptError(where + ": unknown command " + quoted(cmd) +
-                        " (wait, frames, stick, teleport, call, tap, load, dump)");
+                        " (wait, frames, stick, teleport, call, tap, load, dump, stats)");
     }
     s.commands_.push_back(std::move(c));
   }
