@@ -112,7 +112,7 @@ void UIManager::atLoad() {
   setLabel(finalScore, std::to_string(score));
   if (!prefs.hasKey("Level")) prefs.setInt("Level", 0);
   currentLevel = prefs.getInt("Level");
-  setLabel(levelText, "Level " + std::to_string(currentLevel + 1));
+  setLabel(levelText, "Level " + std::to_string(saturatingAdd(currentLevel, 1)));
   if (!prefs.hasKey("LoopCount")) prefs.setInt("LoopCount", 0);
   loopCount = prefs.getInt("LoopCount");
   if (!prefs.hasKey("Vibration")) prefs.setInt("Vibration", 1);
@@ -187,7 +187,7 @@ void UIManager::NextLevel() {
     next = c + 1;
   }
   engine().loadScene(next);
-  setLabel(levelText, "Level " + std::to_string(currentLevel + 1));
+  setLabel(levelText, "Level " + std::to_string(saturatingAdd(currentLevel, 1)));
   inGameScore = 0.0f;
   Events::StopConfettiesEvent.raise();
   Events::LevelStartedEvent.raise();

@@ -59,10 +59,22 @@ TEST(KilledGame, TheSaveSurvivesEveryKillAndNoCounterGoesBack) {
   for (int round = 0; round < 30; ++round) {
     const pid_t pid = spawnQuietly(args);
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 600));
-    ::kill(pid, SIGKILL);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    bool ended = false;
+    // Most kills land while the game plays, timed from the moment its save is open (start-up takes
+    // longer on a loaded machine or under a sanitizer); every fifth lands during start-up.
+    if (round % 5 != 0) {
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!fs::exists(save / "prefs.sqlite3-wal") && std::chrono::steady_clock::now() < giveUp && !ended) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+      }
+    }
+    if (!ended) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 600));
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
     if (WIFSIGNALED(status)) ++killed;
     else ASSERT_EQ(WEXITSTATUS(status), 0) << "round " << round;
 
