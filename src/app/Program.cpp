@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <sstream>
+
+#include <charconv>
 
 #include <CLI/CLI.hpp>
 
@@ -14,6 +17,8 @@
 #include "app/Script.h"
 #include "app/ScriptPlayer.h"
 #include "app/StateDump.h"
+#include "platform/data/BoundedFile.h"
+#include "platform/data/Limits.h"
 #include "platform/data/LoadContext.h"
 #include "render/WindowRunner.h"
 
@@ -22,6 +27,56 @@ namespace bg {
 namespace {
 
 constexpr int kBadInput = 2;
+
+std::string numberText(double x) {
+  if (x == std::floor(x) && std::abs(x) < 1e15) return std::to_string(static_cast<long long>(x));
+  std::ostringstream ss;
+  ss << x;
+  return ss.str();
+}
+
+// Checks on the flag's text, before CLI11 converts it: a conversion alone takes "nan", wraps "-1" into
+// an unsigned seed and lets 1e300 seconds overflow the frame count.
+CLI::Validator decimalIn(double lo, double hi) {
+  return CLI::Validator(
+      [lo, hi](std::string& s) -> std::string {
+        double v = 0;
+        const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v) || v < lo || v > hi)
+          return "expected a number from " + numberText(lo) + " to " + numberText(hi) + ", not \"" + s + "\"";
+        return "";
+      },
+      "NUMBER in [" + numberText(lo) + ", " + numberText(hi) + "]");
+}
+
+CLI::Validator wholeIn(unsigned long long hi) {
+  return CLI::Validator(
+      [hi](std::string& s) -> std::string {
+        unsigned long long v = 0;
+        const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (s.empty() || s[0] == '-' || s[0] == '+' || r.ec != std::errc() || r.ptr != s.data() + s.size() || v > hi)
+          return "expected a whole number from 0 to " + std::to_string(hi) + ", not \"" + s + "\"";
+        return "";
+      },
+      "N in [0, " + std::to_string(hi) + "]");
+}
+
+// Every file the run will write is checked before play, so a path that cannot be written is refused
+// at once instead of failing after the whole run has played.
+void checkOutputs(const Options& o, const Script* script) {
+  auto check = [](const std::string& where, const std::string& what, const std::string& path) {
+    const std::string why = outputPathProblem(path);
+    if (!why.empty()) throw UsageError(where + "cannot write " + what + " to " + path + ": " + why);
+  };
+  if (!o.dumpState.empty()) check("--dump-state: ", "the state dump", o.dumpState);
+  if (!o.screenshot.empty()) check("--screenshot: ", "the screenshot", o.screenshot);
+  if (!o.autoplayLog.empty()) check("--autoplay-log: ", "the bot's log", o.autoplayLog);
+  if (!script) return;
+  for (const auto& c : script->commands()) {
+    if (c.kind == ScriptCommand::Kind::Dump)
+      check(script->name() + ":" + std::to_string(c.line) + ": ", "the state dump", c.path);
+  }
+}
 
 int runHeadless(GameSession& session, const Options& o, FramePlayer* player) {
   const float dt = static_cast<float>(1.0 / o.frameRate);
@@ -52,12 +107,13 @@ int runProgram(int argc, char** argv) {
   app.add_option("--build", o.buildFile, "build list of scenes (default levels/build.json)");
   app.add_option("--level", o.level, "build index to open (default: where the player left off)");
   app.add_option("--save-dir", o.saveDir, "folder of the saved state (default $XDG_DATA_HOME/brewgrove)");
-  app.add_option("--seed", o.seed, "seed of the random source (default 1)");
+  app.add_option("--seed", o.seed, "seed of the random source (default 1)")->check(wholeIn(UINT64_MAX));
   app.add_option("--frame-rate", o.frameRate, "frames per second of a headless or scripted run (default 60)")
-      ->check(CLI::Range(1.0, 1000.0));
+      ->check(decimalIn(limits::kMinFrameRate, limits::kMaxFrameRate));
   auto* secs = app.add_option("--seconds", o.seconds, "run this many seconds of frames, then stop")
-                   ->check(CLI::NonNegativeNumber);
-  auto* frames = app.add_option("--frames", o.frames, "run this many frames, then stop")->check(CLI::NonNegativeNumber);
+                   ->check(decimalIn(0, limits::kRunSeconds));
+  auto* frames = app.add_option("--frames", o.frames, "run this many frames, then stop")
+                     ->check(wholeIn(static_cast<unsigned long long>(limits::kRunFrames)));
   secs->excludes(frames);
   auto* scriptFlag = app.add_option("--script", o.script, "play script, run from the first frame");
   auto* autoplay = app.add_flag("--autoplay", o.autoplay, "the player bot plays from wherever the save stands");
@@ -100,6 +156,7 @@ int runProgram(int argc, char** argv) {
     if (o.headless && o.gles) throw UsageError("--gles needs the window (drop --headless)");
     std::unique_ptr<Script> script;
     if (!o.script.empty()) script = std::make_unique<Script>(Script::load(o.script));
+    checkOutputs(o, script.get());
     if (!o.headless && !windowAvailable()) {
       std::fprintf(stderr,
                    "brewgrove: no display to open a window on.\n"
@@ -109,6 +166,7 @@ int runProgram(int argc, char** argv) {
     GameSession session(o, o.headless ? std::make_unique<RecordingVibration>() : makeDeviceVibration());
     if (!session.prefs().recoveryMessage().empty())
       std::fprintf(stderr, "brewgrove: %s\n", session.prefs().recoveryMessage().c_str());
+    for (const auto& w : session.prefs().valueWarnings()) std::fprintf(stderr, "brewgrove: %s\n", w.c_str());
     std::unique_ptr<FramePlayer> player;
     PlayerBot* bot = nullptr;
     if (script) player = std::make_unique<ScriptPlayer>(*script, session);

@@ -113,13 +113,22 @@ nlohmann::ordered_json stateDump(GameSession& session) {
 
 void writeStateDump(GameSession& session, const std::string& file) {
   const std::string tmp = file + ".tmp";
+  // Whatever goes wrong, no half-written temporary is left behind.
+  auto fail = [&](const std::string& why) {
+    std::error_code ec;
+    std::filesystem::remove(tmp, ec);
+    throw std::runtime_error("cannot write the state dump to " + file + (why.empty() ? "" : ": " + why));
+  };
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write the state dump to " + file);
+    if (!out) fail("");
     out << stateDump(session).dump(1) << '\n';
-    if (!out) throw std::runtime_error("cannot write the state dump to " + file);
+    out.flush();
+    if (!out) fail("");
   }
-  std::filesystem::rename(tmp, file);
+  std::error_code ec;
+  std::filesystem::rename(tmp, file, ec);
+  if (ec) fail(ec.message());
 }
 
 }  // namespace bg

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/services/PreferenceStore.h"
+
 namespace bg {
 
 namespace {
@@ -555,6 +557,8 @@ void Engine::doSceneLoad() {
   }
   for (auto* r : built)
     if (objectAt(r->id_)) wakeSubtree(*r);
+  // A scene load is a natural pause: fold the write-ahead log back so it never grows for a whole session.
+  if (prefs_) prefs_->checkpoint();
   sceneLoaded.raise(index);
 }
 
