@@ -26,7 +26,7 @@ class Engine;
 struct MethodEntry;
 
 struct ScriptCommand {
-  enum class Kind { Wait, Frames, Stick, Teleport, Call, Tap, Load, Dump };
+  enum class Kind { Wait, Frames, Stick, Teleport, Turn, Call, Tap, Load, Dump };
   Kind kind;
   int line = 0;
   double number = 0;       ///< wait seconds
