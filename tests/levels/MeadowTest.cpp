@@ -2,6 +2,7 @@
 // with the starting money, flowers and logs gathered, ground and brewed, the potions sold to customers
 // who fly in, and the money paying for the next area. Every unit that leaves the inventory must be
 // found again in a machine, on a pile or in a potion.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,53 @@ std::string playRound(int round, bool secondField, bool secondTable) {
   at(-3.6, -3.8, 3);
   if (secondTable) at(-9.6, -11.8, 3);
   return s + "dump $DIR/round" + std::to_string(round) + ".json\n";
+}
+
+// The tutorial walked step by step: each purchase and each closer on the way shows the next guide and
+// hides its own, the camera shows come with the first purchase and the table, and a restart shows none
+// of the steps again.
+TEST_F(Meadow, TutorialShowsEachNextStepOnceAndARestartShowsNoneAgain) {
+  play("wait 0.5\ndump $DIR/start.json\n" + kBuyField.substr(9) + "dump $DIR/field.json\n" +
+       "teleport Player -9 0 11.8\nwait 3\ndump $DIR/gathering.json\n"
+       "teleport Player -2 0 7.4\nwait 3\ndump $DIR/grinder.json\n"
+       "teleport Player 3 0 -1.6\nwait 3\nteleport Player 3 0 1.5\nwait 0.5\ndump $DIR/cauldron.json\n"
+       "teleport Player -7 0 -5.6\nwait 1.5\ndump $DIR/table.json\n");
+  const char* const guides[] = {"Tutorial/FirstBuy_LR", "Tutorial/GoToFlowers", "Areas/Grinder1/Guide",
+                                "Areas/Kazan1/Guide",   "Tutorial/agacLR",      "Tutorial/kazanLR",
+                                "Tutorial/GoToTable",   "Areas/Raf1/Guide",     "Tutorial/ikinciAlanBuy"};
+  struct Step {
+    const char* dump;
+    std::vector<std::string> shownGuides;
+    const char* show;  // the camera show up, or null
+  };
+  const Step steps[] = {
+      {"start", {"Tutorial/FirstBuy_LR"}, nullptr},
+      {"field", {"Tutorial/GoToFlowers"}, "CameraRig/Show1"},
+      {"gathering", {"Areas/Grinder1/Guide"}, nullptr},
+      {"grinder", {"Areas/Kazan1/Guide"}, nullptr},
+      {"cauldron", {"Tutorial/agacLR"}, nullptr},  // no logs yet: to the trees first
+      {"table", {"Tutorial/agacLR", "Tutorial/GoToTable"}, "CameraRig/Show2"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.dump);
+    const json d = dumpAt(s.dump);
+    for (const char* g : guides) {
+      const bool expected = std::find(s.shownGuides.begin(), s.shownGuides.end(), g) != s.shownGuides.end();
+      EXPECT_EQ(shown(d, g), expected) << g;
+    }
+    for (const char* view : {"CameraRig/Show1", "CameraRig/Show2", "CameraRig/Show3"})
+      EXPECT_EQ(state(d, view, "priority").get<int>(), s.show && std::string(s.show) == view ? 15 : 1) << view;
+  }
+  EXPECT_TRUE(shown(dumpAt("table"), "Tutorial/ogutucu")) << "the bought grinder keeps its flag";
+
+  const test::ProgramRun again = test::runProgram("--headless --seconds 0.5 --level 0 --build " +
+                                                  std::string(BREWGROVE_SOURCE_DIR) + "/levels/build.json --save-dir " +
+                                                  (dir / "save0").string() + " --dump-state " + (dir / "again.json").string());
+  ASSERT_EQ(again.status, 0) << again.output;
+  const json restarted = dumpAt("again");
+  for (const char* g : guides) EXPECT_FALSE(shown(restarted, g)) << g;
+  EXPECT_TRUE(shown(restarted, "Tutorial/ogutucu"));
+  EXPECT_TRUE(shown(restarted, "Tutorial/firstSectionBuyed"));
 }
 
 const char* const kPointer = "UIManager/LevelCompleted/Multiplier/Pointer";
