@@ -114,6 +114,13 @@ Script Script::parse(const std::string& text, const std::string& name) {
       c.x = static_cast<float>(num(t[2], "X"));
       c.y = static_cast<float>(num(t[3], "Y"));
       c.z = static_cast<float>(num(t[4], "Z"));
+    } else if (cmd == "turn") {
+      need(5, "turn PATH X Y Z");
+      c.kind = ScriptCommand::Kind::Turn;
+      c.path = t[1];
+      c.x = static_cast<float>(num(t[2], "X"));
+      c.y = static_cast<float>(num(t[3], "Y"));
+      c.z = static_cast<float>(num(t[4], "Z"));
     } else if (cmd == "call") {
       if (t.size() != 3 && t.size() != 4) throw ScriptError(where + ": expected `call PATH Type.Method [ARG]`");
       c.kind = ScriptCommand::Kind::Call;
@@ -166,7 +173,7 @@ Script Script::parse(const std::string& text, const std::string& name) {
       c.path = t[1];
     } else {
       throw ScriptError(where + ": unknown command " + quoted(cmd) +
-                        " (wait, frames, stick, teleport, call, tap, load, dump, stats)");
+                        " (wait, frames, stick, teleport, turn, call, tap, load, dump, stats)");
     }
     s.commands_.push_back(std::move(c));
   }

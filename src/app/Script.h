@@ -27,7 +27,7 @@ class Engine;
 struct MethodEntry;
 
 struct ScriptCommand {
-  enum class Kind { Wait, Frames, Stick, Teleport, Call, Tap, Load, Dump, Stats };
+  enum class Kind { Wait, Frames, Stick, Teleport, Turn, Call, Tap, Load, Dump, Stats };
   Kind kind;
   int line = 0;
   double number = 0;       ///< wait seconds

@@ -62,6 +62,9 @@ void ScriptPlayer::execute(const ScriptCommand& c) {
     case ScriptCommand::Kind::Teleport:
       object().setPosition({c.x, c.y, c.z});
       break;
+    case ScriptCommand::Kind::Turn:
+      object().setLocalEulerAngles({c.x, c.y, c.z});
+      break;
     case ScriptCommand::Kind::Call: {
       GameObject& o = object();
       Component* comp = o.getByName(c.type);

@@ -17,6 +17,7 @@
 #include "trade/ShoppingTableController.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/ClipBank.h"
+#include "platform/services/VirtualCamera.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
@@ -37,7 +38,7 @@ nlohmann::ordered_json argJson(const AnalyticsArg& a) {
 }
 
 // What stations hold, which no label shows in full: with the inventory in the preferences, every unit
-// of material can be accounted for from a dump.
+// of material can be accounted for from a dump. A virtual camera's priority tells which view is up.
 nlohmann::ordered_json stationState(GameObject& o) {
   nlohmann::ordered_json s = nlohmann::ordered_json::object();
   if (auto* k = o.get<KazanFireController>()) {
@@ -59,6 +60,7 @@ nlohmann::ordered_json stationState(GameObject& o) {
   if (auto* t = o.get<ShoppingTableController>()) s["currentPotionCount"] = t->currentPotionCount;
   if (auto* m = o.get<MoneyManager>()) s["moneyCount"] = m->moneyList.size();
   if (auto* u = o.get<UIManager>()) s["inGameScore"] = u->inGameScore;
+  if (auto* v = o.get<VirtualCamera>()) s["priority"] = v->priority;
   return s;
 }
 
