@@ -7,6 +7,7 @@
 
 #include "frame/Events.h"
 #include "frame/Helper.h"
+#include "platform/audio/Sound.h"
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/services/AudioListener.h"
@@ -194,6 +195,7 @@ void UIManager::NextLevel() {
 void UIManager::LevelCompleted() {
   randomHappening = isRandom;
   Events::LevelCompletedEvent.raise();
+  Sound::Play(clip::levelComplete);
   setLabel(hudScore, std::to_string(score));
   setLabel(finalScore, FloatText(inGameScore));
   begin(Helper::FadeIn(glm::vec3(1.0f), levelCompleted, fadeInOutDuration));

@@ -5,6 +5,7 @@
 #include "frame/Helper.h"
 #include "frame/TagManager.h"
 #include "frame/UISecondManager.h"
+#include "platform/audio/Sound.h"
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/physics/BoxCollider.h"
@@ -80,6 +81,7 @@ Routine ShoppingTableController::PutPotionOnTheTable() {
   GameObject* spot = potionDropPoints[static_cast<std::size_t>(currentPotionCount)].get();
   if (!spot) co_return;
   InstantiatePotionAndPutOnTable(spot->position());
+  Sound::Play(clip::potionOnTable);
   ++currentPotionCount;
   if (UISecondManager* inventory = UISecondManager::instance.get()) inventory->AddPotion(-1, potion);
   co_await seconds(kPlacingGap);
