@@ -7,6 +7,7 @@
 
 #include "frame/Events.h"
 #include "frame/Helper.h"
+#include "frame/LabelShake.h"
 #include "platform/audio/Sound.h"
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
@@ -147,6 +148,9 @@ void UIManager::ScoreAdd(int a) {
   score = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{score} + change, INT32_MIN, INT32_MAX));
   engine().prefs()->setInt("Score", score);
   setLabel(hudScore, std::to_string(score));
+  if (a > 0)
+    if (Text* label = hudScore.get())
+      if (auto* shake = label->gameObject().getInParent<LabelShake>()) shake->Shake();
 }
 
 Routine UIManager::StartGame() {

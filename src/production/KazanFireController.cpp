@@ -15,6 +15,7 @@
 #include "platform/visual/SpriteRenderer.h"
 #include "production/MaterialDroppedMovement.h"
 #include "production/PotionCollectingController.h"
+#include "production/StationSquash.h"
 
 namespace bg {
 
@@ -257,6 +258,7 @@ void KazanFireController::launchPiece(const TemplateRef& item, float dy) {
   to.y += dy;
   to.z += random.range(-kDropSpread, kDropSpread);
   MaterialDroppedMovement::LaunchIntoMachine(engine(), *t, from, to);
+  StationSquash::Poke(gameObject());
 }
 
 void KazanFireController::InstantiateGristsMaterials() { launchPiece(singleMaterial, 0.0f); }

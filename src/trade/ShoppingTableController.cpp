@@ -11,6 +11,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/services/PreferenceStore.h"
 #include "production/MaterialDroppedMovement.h"
+#include "production/StationSquash.h"
 #include "trade/CustomerController.h"
 #include "trade/MoneyPointLink.h"
 
@@ -82,6 +83,7 @@ Routine ShoppingTableController::PutPotionOnTheTable() {
   if (!spot) co_return;
   InstantiatePotionAndPutOnTable(spot->position());
   Sound::Play(clip::potionOnTable);
+  StationSquash::Poke(gameObject());
   ++currentPotionCount;
   if (UISecondManager* inventory = UISecondManager::instance.get()) inventory->AddPotion(-1, potion);
   co_await seconds(kPlacingGap);
