@@ -7,6 +7,8 @@
 
 #include "frame/Events.h"
 #include "frame/Helper.h"
+#include "frame/LabelShake.h"
+#include "platform/audio/Sound.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Saturating.h"
 #include "platform/data/ComponentRegistry.h"
@@ -151,6 +153,9 @@ void UIManager::ScoreAdd(int a) {
   score = saturatingAdd(score, a < 0 ? a : saturatingMul(5, a));
   engine().prefs()->setInt("Score", score);
   setLabel(hudScore, std::to_string(score));
+  if (a > 0)
+    if (Text* label = hudScore.get())
+      if (auto* shake = label->gameObject().getInParent<LabelShake>()) shake->Shake();
 }
 
 void UIManager::ScoreAddWith(int a, const PrefWrite& alongside) {
@@ -206,6 +211,7 @@ void UIManager::NextLevel() {
 void UIManager::LevelCompleted() {
   randomHappening = isRandom;
   Events::LevelCompletedEvent.raise();
+  Sound::Play(clip::levelComplete);
   setLabel(hudScore, std::to_string(score));
   setLabel(finalScore, FloatText(inGameScore));
   begin(Helper::FadeIn(glm::vec3(1.0f), levelCompleted, fadeInOutDuration));
