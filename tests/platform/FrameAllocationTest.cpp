@@ -218,3 +218,42 @@ TEST(FrameAllocation, ACrowdWalkingBackAndForthAllocatesNothing) {
 
 }  // namespace
 }  // namespace bg
+
+#include "frame/BusyLevel.h"
+
+namespace bg {
+namespace {
+
+// The heaviest level with every area bought and a crowd at work (frame/BusyLevel.h): customers walking
+// and pieces hopping, each hop a routine begun anew. Once the crowd is out and every list has grown to
+// its size, a steady frame allocates nothing. The stations are left idle here: every piece a station
+// makes is a fresh clone of its template, and a clone is built from the template's file data.
+TEST(FrameAllocation, TheBusyLevelAllocatesNothingInASteadyFrame) {
+  dtAllocSetCustom(countingDetourAlloc, detourFree);
+  {
+    test::TempDir dir;
+    PreferenceStore prefs(dir / "save");
+    const std::filesystem::path levels = std::filesystem::path(BREWGROVE_SOURCE_DIR) / "levels";
+    ASSERT_GT(BusyLevel::BuyEveryArea(prefs, levels / "scenes" / "BeeGlade.json"), 5);
+    Engine engine;
+    engine.setPrefs(&prefs);
+    engine.setSceneSource(std::make_unique<JsonSceneSource>(levels, levels / "build.json"));
+    engine.loadScene(2);
+    for (int i = 0; i < 90; ++i) engine.runFrame(1.0f / 60.0f);
+    BusyLevel* busy = BusyLevel::Start(engine, 100, 300);
+    busy->stations = false;
+    for (int i = 0; i < 900; ++i) engine.runFrame(1.0f / 60.0f);  // landed, spread out, every list sized
+    const long long hops = busy->hops();
+    gAllocations = 0;
+    gCounting = true;
+    for (int i = 0; i < 120; ++i) engine.runFrame(1.0f / 60.0f);
+    gCounting = false;
+    EXPECT_GE(busy->walkingCustomers(), 95);
+    EXPECT_GT(busy->hops() - hops, 300) << "every piece flew at least once";
+    EXPECT_EQ(gAllocations.load(), 0);
+  }
+  dtAllocSetCustom(nullptr, nullptr);
+}
+
+}  // namespace
+}  // namespace bg

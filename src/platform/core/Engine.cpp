@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 
 #include "platform/services/PreferenceStore.h"
 
@@ -9,6 +10,25 @@ namespace bg {
 
 namespace {
 Engine* gCurrent = nullptr;
+
+// Reads the clock after each phase when there is somewhere to write the laps; otherwise each lap is
+// one untaken branch, so the timing can stay compiled into every frame.
+class PhaseClock {
+ public:
+  explicit PhaseClock(FramePhaseTimes* out) : out_(out) {
+    if (out_) last_ = std::chrono::steady_clock::now();
+  }
+  void lap(FramePhase p) {
+    if (!out_) return;
+    const auto now = std::chrono::steady_clock::now();
+    out_->seconds[static_cast<int>(p)] = std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+  }
+
+ private:
+  FramePhaseTimes* out_;
+  std::chrono::steady_clock::time_point last_{};
+};
 
 struct SystemEntry {
   int order;
@@ -653,15 +673,25 @@ void Engine::runFrame(float realDt) {
   time_.time += time_.deltaTime;
   time_.realTime += realDt;
 
+  PhaseClock clock(timePhases ? &phaseTimes_ : nullptr);
   if (pendingScene_ >= 0) doSceneLoad();
+  clock.lap(FramePhase::SceneLoad);
   runStarts();
+  clock.lap(FramePhase::FirstFrame);
   runPhysics();
+  clock.lap(FramePhase::Physics);
   runEveryFrame();
+  clock.lap(FramePhase::EveryFrame);
   runRoutines();
+  clock.lap(FramePhase::Routines);
   for (auto& s : systems_) s->animate(time_.deltaTime);
+  clock.lap(FramePhase::Animation);
   for (auto& s : systems_) s->tween(time_.deltaTime);
+  clock.lap(FramePhase::Tweens);
   if (renderHook) renderHook();
+  clock.lap(FramePhase::Render);
   endOfFrame();
+  clock.lap(FramePhase::EndOfFrame);
 }
 
 }  // namespace bg

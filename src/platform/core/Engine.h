@@ -60,6 +60,15 @@ struct Time {
 
 /// A stored object tree that can be cloned into the scene. Built by the data layer from a template
 /// file, or in code by tests.
+/// The phases of a frame, in frame order (see the top of this file), for the per-phase timing.
+enum class FramePhase : std::uint8_t { SceneLoad, FirstFrame, Physics, EveryFrame, Routines, Animation, Tweens, Render,
+                                       EndOfFrame, Count };
+/// What each phase of the last frame took, s; all zero unless Engine::timePhases is on.
+struct FramePhaseTimes {
+  double seconds[static_cast<int>(FramePhase::Count)] = {};
+  double operator[](FramePhase p) const { return seconds[static_cast<int>(p)]; }
+};
+
 class Template {
  public:
   virtual ~Template() = default;
@@ -155,6 +164,10 @@ class Engine {
 
   /// Runs one whole frame with `realDt` seconds of real time.
   void runFrame(float realDt);
+  /// Times each phase of every frame (ten clock reads a frame); off, a frame reads no clock.
+  bool timePhases = false;
+  /// The phases of the last frame run with `timePhases` on.
+  const FramePhaseTimes& phaseTimes() const { return phaseTimes_; }
   /// Called in phase 8 when set (the window's renderer).
   std::function<void()> renderHook;
 
@@ -268,6 +281,7 @@ class Engine {
   Input input_;
   Time time_;
   double physicsAccumulator_ = 0.0;
+  FramePhaseTimes phaseTimes_;
 
   std::vector<ObjectSlot> objectSlots_;
   std::vector<std::uint32_t> freeObjectSlots_;

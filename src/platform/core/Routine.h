@@ -16,6 +16,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -44,6 +45,10 @@ class Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
     void unhandled_exception() noexcept { std::terminate(); }
+    // Frames come from a pool of reused blocks, so beginning a routine in a steady frame does not
+    // reach the heap once the pool holds as many frames as have ever been alive at once.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* frame, std::size_t bytes) noexcept;
   };
   using Handle = std::coroutine_handle<promise_type>;
 

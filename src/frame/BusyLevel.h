@@ -1,0 +1,86 @@
+// A running level made as busy as a crowded afternoon, for the benchmarks, the allocation test and the
+// window's frame figure (`--busy`). It drives the level's own components, never stand-ins:
+//   customers  clones of the level's customer templates fly in, land and walk; each walks to a post of
+//              its own that moves to another spot on the ground whenever the customer reaches it
+//   pieces     clones of a grinder pile's piece hop from spot to spot (a table arc, 0.5 s), each one
+//              relaunched as soon as it lands, so the given count is always in the air
+//   stations   grinders stay fed, cauldrons stay lit and stocked, every full pile and tray is collected
+//              by the player (its pieces fly to the player and the HUD's counters change)
+//   HUD        the money points pay out pieces every second, which the player picks up
+// Nothing is saved on purpose: the store sees only what the level's components write.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+
+namespace bg {
+
+class Collider;
+class CustomerController;
+class Engine;
+class InstantiatedSingleMaterials;
+class KazanFireController;
+class MaterialDroppedMovement;
+class MaterialDropperFirstSection;
+class MoneyManager;
+class PotionCollectingController;
+class PreferenceStore;
+
+class BusyLevel : public Component {
+ public:
+  /// Customers kept walking.
+  int customers = 100;
+  /// Pieces kept in flight.
+  int pieces = 300;
+  /// Keeps the stations and money points at work (each piece they make is a new clone of a template).
+  bool stations = true;
+  /// Half size of the ground the posts and the pieces' spots are drawn on, around the origin, m.
+  glm::vec2 extent{14.0f, 22.0f};
+
+  /// Writes every purchasable area of the scene file as bought (its save name set to 1), so that the
+  /// next load of that scene shows every station. Returns how many areas it marked; throws
+  /// std::runtime_error when the file cannot be read.
+  static int BuyEveryArea(PreferenceStore& prefs, const std::filesystem::path& sceneFile);
+  /// Adds the driver to the running level on a new root object; its first frame creates the crowd.
+  static BusyLevel* Start(Engine& engine, int customers, int pieces);
+
+  /// Customers that are walking now (landed and on their way to a post).
+  int walkingCustomers() const;
+  /// Pieces launched so far (each hop counts).
+  long long hops() const { return hops_; }
+
+  void atFirstFrame() override;
+  void everyFrame() override;
+
+ private:
+  struct Walker {
+    Ref<CustomerController> customer;
+    ObjRef post;
+    double postedAt = 0.0;  // s, when the post last moved
+  };
+  struct Piece {
+    Ref<MaterialDroppedMovement> flight;
+    double landsAt = 0.0;
+  };
+  glm::vec3 randomSpot();
+  void spawnCustomer(Walker& w);
+  void keepStationsWorking();
+
+  std::vector<Walker> walkers_;
+  std::vector<Piece> pieces_;
+  std::vector<Ref<MaterialDropperFirstSection>> grinders_;
+  std::vector<Ref<KazanFireController>> cauldrons_;
+  std::vector<Ref<InstantiatedSingleMaterials>> piles_;
+  std::vector<Ref<PotionCollectingController>> trays_;
+  std::vector<Ref<MoneyManager>> moneyPoints_;
+  Ref<Collider> player_;
+  double nextPayout_ = 0.0;
+  long long hops_ = 0;
+};
+
+}  // namespace bg
