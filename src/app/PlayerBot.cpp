@@ -27,6 +27,7 @@
 #include "production/MaterialDropperFirstSection.h"
 #include "production/MaterialDropperSecondSection.h"
 #include "production/PotionCollectingController.h"
+#include "production/RopeConnectorDropper.h"
 #include "production/SpecialKazanController.h"
 #include "rewards/LevelEndScoreMultiplierController.h"
 #include "trade/BuyAuctionAreae.h"
@@ -123,7 +124,7 @@ std::uint64_t PlayerBot::inventorySignature() const {
   std::uint64_t h = static_cast<std::uint64_t>(money());
   if (const UISecondManager* inv = UISecondManager::instance.get())
     for (const auto& c : UISecondManager::kCounters) h = mix(h, static_cast<std::uint64_t>(inv->*(c.count)));
-  return h;
+  return mix(h, carryingRope() ? 1 : 0);
 }
 
 // What a look at the station shows: its pieces, potions or money lying there.
@@ -173,6 +174,18 @@ float PlayerBot::distanceTo(const glm::vec3& p) const {
   return std::sqrt(d.x * d.x + d.y * d.y);
 }
 
+bool PlayerBot::insideVolume(const GameObject& o, float margin) const {
+  const GameObject* me = player();
+  const BoxCollider* box = o.get<BoxCollider>();
+  if (!me || !box) return false;
+  const glm::vec3 scale = glm::abs(o.lossyScale());
+  const glm::vec3 local = o.inverseTransformPoint(me->position()) - box->center;
+  const glm::vec3 half = box->size * 0.5f;
+  // The local frame is scaled: the margin is in metres along each axis.
+  const auto within = [&](float v, float h, float s) { return std::abs(v) * s <= h * s - margin; };
+  return within(local.x, half.x, scale.x) && within(local.z, half.z, scale.z);
+}
+
 bool PlayerBot::canGather(const Resource& r) const {
   const GameObject* o = r.object.get();
   if (!shown(o)) return false;
@@ -199,9 +212,29 @@ bool PlayerBot::canGather(const Resource& r) const {
   return false;
 }
 
+bool PlayerBot::carryingRope() const {
+  const GameObject* me = player();
+  for (const auto& r : plugs_) {
+    const RopeConnectorDropper* d = r.get();
+    for (const GameObject* at = d ? d->ropeHandle.get() : nullptr; at && me; at = at->parent())
+      if (at == me) return true;
+  }
+  return false;
+}
+
 bool PlayerBot::resourceLeft(MaterialType m) const {
   for (const Resource& r : resources_)
     if (r.material == m && canGather(r)) return true;
+  return false;
+}
+
+bool PlayerBot::singleWanted(SingleMaterialType s) const {
+  for (const auto& kr : cauldrons_) {
+    const KazanFireController* k = kr.get();
+    if (!k || !cauldronWanted(*k)) continue;
+    if (k->singleMaterialType == s || (k->blendSections == BlendSections::secondBlades && k->secondMaterialType == s))
+      return true;
+  }
   return false;
 }
 
@@ -228,14 +261,7 @@ int PlayerBot::neededRaw(MaterialType m) const {
     if (!g || g->materialType != m || !shown(&g->gameObject())) continue;
     const InstantiatedSingleMaterials* pile = g->gameObject().getInChildren<InstantiatedSingleMaterials>(true);
     if (!pile) continue;
-    bool used = false;
-    for (const auto& kr : cauldrons_) {
-      const KazanFireController* k = kr.get();
-      if (!k || !cauldronWanted(*k)) continue;
-      used |= k->singleMaterialType == pile->singleMaterialType ||
-              (k->blendSections == BlendSections::secondBlades && k->secondMaterialType == pile->singleMaterialType);
-    }
-    if (used && single(pile->singleMaterialType) < kBatch) want = std::max(want, std::clamp(g->maxFlowerCount, 1, kBatch));
+    if (singleWanted(pile->singleMaterialType) && single(pile->singleMaterialType) < kBatch) want = std::max(want, std::clamp(g->maxFlowerCount, 1, kBatch));
   }
   for (const auto& r : sections_) {
     const MaterialDropperSecondSection* s = r.get();
@@ -271,6 +297,7 @@ void PlayerBot::scan() {
   cauldrons_.clear();
   sections_.clear();
   specials_.clear();
+  plugs_.clear();
   resources_.clear();
   multiplier_ = {};
   nextButton_ = {};
@@ -307,6 +334,7 @@ void PlayerBot::scan() {
     if (auto* c = o.get<KazanFireController>()) cauldrons_.emplace_back(c);
     if (auto* c = o.get<MaterialDropperSecondSection>()) sections_.emplace_back(c);
     if (auto* c = o.get<SpecialKazanController>()) specials_.emplace_back(c);
+    if (auto* c = o.get<RopeConnectorDropper>()) plugs_.emplace_back(c);
     // The one of the surviving UIManager: a scene's own copy of the frame objects goes at its load.
     if (auto* c = o.get<LevelEndScoreMultiplierController>(); c && o.getInParent<UIManager>() == UIManager::Instance.get())
       multiplier_ = Ref<LevelEndScoreMultiplierController>(c);
@@ -337,6 +365,11 @@ void PlayerBot::scan() {
   // about to go (it reveals its area again at its first frame).
   for (std::size_t i = 0; i < spots_.size(); ++i)
     if (const BuyAuctionAreae* s = spots_[i].get()) spotBought_[i] = engine_.prefs() && engine_.prefs()->hasKey(s->saveName);
+  if (getenv("BOTTRACE")) {
+    for (const Resource& r : resources_) fprintf(stderr, "res %s mat %d kind %d\n", r.object.get()->name().c_str(), int(r.material), int(r.kind));
+    for (auto& k : cauldrons_) fprintf(stderr, "kazan %s wanted %d\n", k->gameObject().name().c_str(), int(cauldronWanted(*k)));
+    for (auto& t : tables_) fprintf(stderr, "table %s potion %d shown %d\n", t->gameObject().name().c_str(), int(t->potion), int(shown(&t->gameObject())));
+  }
   goal_ = {};
   stop();
   beginPass();
@@ -381,6 +414,7 @@ void PlayerBot::afterFrame(float dt) {
     return;
   }
   if (time_ - goalStarted_ > kTaskTimeout) {
+    if (getenv("BOTTRACE")) fprintf(stderr, "timeout at (%.1f,%.1f) phase %d path %zu corner %zu\n", player()->position().x, player()->position().z, int(phase_), path_.size(), corner_);
     endGoal(false);
     pass.idle += dt;
     return;
@@ -474,9 +508,26 @@ bool PlayerBot::volumeGoal(const GameObject& o, Task t, double patience, Goal& o
   const glm::vec3 half = glm::abs(box->size * o.lossyScale()) * 0.5f;
   out.radius = std::max(std::min(half.x, half.z) - 0.5f, 0.3f);
   out.patience = patience;
+  out.inVolume = true;
   // A station that keeps taking a little at a time (a cauldron brewing on) would hold the bot forever.
   out.maxStay = t == Task::Buy ? kTaskTimeout : t == Task::Cauldron ? 5.0 : 3.0;
   return true;
+}
+
+// The rope: while its pick-up place shows, the rope stations stand dead. Take the end there, then walk
+// it straight to the plug; the plug is the only goal while it is carried, since leaving the rope's
+// reach drops it.
+bool PlayerBot::pickRope(Goal& out) const {
+  const bool carrying = carryingRope();
+  for (const auto& r : plugs_) {
+    const RopeConnectorDropper* d = r.get();
+    const GameObject* taker = d ? d->ropeTakerPlace.get() : nullptr;
+    if (!shown(taker) || !shown(&d->gameObject())) continue;
+    const GameObject& target = carrying ? d->gameObject() : *taker;
+    if (isFutile(&target)) continue;
+    if (volumeGoal(target, Task::Rope, 0.5, out)) return true;
+  }
+  return false;
 }
 
 bool PlayerBot::pickBuy(Goal& out) const {
@@ -588,7 +639,10 @@ bool PlayerBot::pickSpecial(Goal& out) const {
   for (const auto& r : specials_) {
     const SpecialKazanController* s = r.get();
     if (!s || !shown(s->triggerUi.get())) continue;
-    if (raw(s->singleMaterialType) + raw(s->secondMaterialType) + raw(s->thirddMaterialType) == 0) continue;
+    // The order completes only with exactly its caps inside, so bring all of it in one visit.
+    if (raw(s->singleMaterialType) < s->maxFlowerCount || raw(s->secondMaterialType) < s->maxSecondMaterialCount ||
+        raw(s->thirddMaterialType) < s->maxThirdMaterialCount)
+      continue;
     Goal g;
     if (volumeGoal(s->gameObject(), Task::Special, 1.0, g)) consider(g, out, best, found);
   }
@@ -602,7 +656,11 @@ bool PlayerBot::pickGrinder(Goal& out) const {
     const MaterialDropperFirstSection* g = r.get();
     if (!g) continue;
     const int have = raw(g->materialType);
-    if (have == 0) continue;
+    if (have == 0 || !shown(&g->gameObject())) continue;
+    // Grind only for a cauldron that sells, and not past a stock: the same raw material may be wanted
+    // whole elsewhere (a second section takes raw flowers).
+    const InstantiatedSingleMaterials* pile = g->gameObject().getInChildren<InstantiatedSingleMaterials>(true);
+    if (!pile || !singleWanted(pile->singleMaterialType) || single(pile->singleMaterialType) >= 2 * kBatch) continue;
     // Grind a whole batch, or what there is once nothing is left to gather or the stations wait.
     const int single = std::clamp(g->maxFlowerCount, 1, kBatch);
     if (have < single && resourceLeft(g->materialType) && neededRaw(g->materialType) > 0) continue;
@@ -664,8 +722,16 @@ void PlayerBot::plan() {
   nextPlan_ = time_ + kPlanPeriod;
   // A stay in progress finishes first; walking may switch to something better on the way.
   if (goal_.task != Task::None && phase_ == Phase::Dwelling) return;
+  if (getenv("BOTTRACE") && static_cast<int>(time_ * 4) % 40 == 0) {
+    fprintf(stderr, "need:");
+    for (int m = 0; m < 7; ++m) fprintf(stderr, " %d/%d%s", neededRaw(MaterialType(m)), raw(MaterialType(m)), resourceLeft(MaterialType(m)) ? "" : "x");
+    fprintf(stderr, " singles:");
+    for (int m = 0; m < 6; ++m) fprintf(stderr, " %d", single(SingleMaterialType(m)));
+    for (auto& k : cauldrons_) if (k.get()) fprintf(stderr, " kazan wanted %d txt '%s'", int(cauldronWanted(*k)), k->odunSayisitxt.get() ? k->odunSayisitxt->text.c_str() : "?");
+    fprintf(stderr, "\n");
+  }
   Goal g;
-  const bool any = pickBuy(g) || pickMoney(g) || pickPotionPile(g) || pickTable(g) || pickSinglePile(g) ||
+  const bool any = pickRope(g) || pickBuy(g) || pickMoney(g) || pickPotionPile(g) || pickTable(g) || pickSinglePile(g) ||
                    pickCauldron(g) || pickSection(g) || pickSpecial(g) || pickGrinder(g) || pickGather(g) ||
                    pickWait(g);
   if (!any) {
@@ -676,6 +742,7 @@ void PlayerBot::plan() {
   // On the way, only money to pick up or to spend turns the bot round: anything else would keep it
   // swinging between two places that each fill up while it walks to the other.
   const auto urgent = [](Task t) { return t == Task::Buy || t == Task::Money; };
+  if (goal_.task == Task::Rope && carryingRope() && goalStillValid()) return;
   if (goal_.task != Task::None && goalStillValid() && !(urgent(g.task) && !urgent(goal_.task))) return;
   startGoal(g);
 }
@@ -698,6 +765,7 @@ bool PlayerBot::goalStillValid() const {
 }
 
 void PlayerBot::startGoal(const Goal& g) {
+  if (getenv("BOTTRACE")) fprintf(stderr, "%8.1f start %d %s (%.1f,%.1f)\n", time_, int(g.task), g.object.get() ? g.object.get()->name().c_str() : "-", g.stand.x, g.stand.z);
   goal_ = g;
   phase_ = Phase::Walking;
   goalStarted_ = time_;
@@ -720,7 +788,8 @@ void PlayerBot::walk(float) {
   GameObject* me = player();
   const glm::vec3 at = me->position();
   const glm::vec2 toGoal(goal_.stand.x - at.x, goal_.stand.z - at.z);
-  if (glm::length(toGoal) <= goal_.radius) {
+  const GameObject* target = goal_.object.get();
+  if (glm::length(toGoal) <= goal_.radius || (goal_.inVolume && target && insideVolume(*target, 0.3f))) {
     phase_ = Phase::Dwelling;
     lastChange_ = time_;
     dwellStarted_ = time_;
@@ -781,6 +850,9 @@ void PlayerBot::dwell(float) {
   if (goal_.faceNorth) engine_.input().setAxes(AxisSource::Script, {0.0f, 0.15f});
   bool over = !o || !shown(o) || time_ - lastChange_ > goal_.patience || time_ - dwellStarted_ > goal_.maxStay;
   switch (goal_.task) {
+    case Task::Rope:
+      over = over || changed_;  // taken or plugged: on to the next step at once
+      break;
     case Task::Buy:
       if (const BuyAuctionAreae* s = o ? o->get<BuyAuctionAreae>() : nullptr) over = over || s->isBought();
       break;
@@ -802,6 +874,7 @@ void PlayerBot::dwell(float) {
 }
 
 void PlayerBot::endGoal(bool changedAnything) {
+  if (getenv("BOTTRACE")) fprintf(stderr, "%8.1f end %d changed %d money %d\n", time_, int(goal_.task), int(changedAnything), money());
   GameObject* o = goal_.object.get();
   if (!changedAnything && o && goal_.task != Task::Wait && goal_.task != Task::Gather) {
     std::erase_if(futile_, [&](const Futile& f) { return f.until <= time_ || f.object.get() == o; });

@@ -57,6 +57,7 @@ class CollectibleController;
 class BeeController;
 class BoneCollectibleController;
 class LevelEndScoreMultiplierController;
+class RopeConnectorDropper;
 
 class PlayerBot : public FramePlayer {
  public:
@@ -103,7 +104,7 @@ class PlayerBot : public FramePlayer {
 
  private:
   enum class Task : std::uint8_t {
-    None, Buy, Money, PotionPile, Table, SinglePile, Cauldron, Section, Special, Grinder, Gather, Wait
+    None, Rope, Buy, Money, PotionPile, Table, SinglePile, Cauldron, Section, Special, Grinder, Gather, Wait
   };
   enum class Phase : std::uint8_t { Walking, Dwelling };
   struct Goal {
@@ -114,6 +115,7 @@ class PlayerBot : public FramePlayer {
     double patience = 0.6;   ///< s without any change before the stay ends
     double maxStay = 3.0;    ///< s the stay lasts at most
     bool faceNorth = false;  ///< lean into the resource so the tool reaches it
+    bool inVolume = false;   ///< also arrived once standing inside the object's trigger box
   };
   struct Futile {
     ObjRef object;
@@ -153,11 +155,18 @@ class PlayerBot : public FramePlayer {
   bool wantsPotion(Potions p) const;
   bool cauldronWanted(const KazanFireController& k) const;
   int neededRaw(MaterialType m) const;
+  /// A cauldron whose potion a table sells takes this single ingredient.
+  bool singleWanted(SingleMaterialType s) const;
   bool resourceLeft(MaterialType m) const;
   bool canGather(const Resource& r) const;
+  /// The rope's end hangs from the character's hand.
+  bool carryingRope() const;
   float distanceTo(const glm::vec3& p) const;
+  /// The character stands inside the box collider of `o` (on the ground plane, `margin` m in from its sides).
+  bool insideVolume(const GameObject& o, float margin) const;
 
   // Candidates, each fills `out` with the nearest place of its kind; false when there is none.
+  bool pickRope(Goal& out) const;
   bool pickBuy(Goal& out) const;
   bool pickMoney(Goal& out) const;
   bool pickPotionPile(Goal& out) const;
@@ -188,6 +197,7 @@ class PlayerBot : public FramePlayer {
   std::vector<Ref<KazanFireController>> cauldrons_;
   std::vector<Ref<MaterialDropperSecondSection>> sections_;
   std::vector<Ref<SpecialKazanController>> specials_;
+  std::vector<Ref<RopeConnectorDropper>> plugs_;
   std::vector<Resource> resources_;
   Ref<LevelEndScoreMultiplierController> multiplier_;
   ObjRef nextButton_;
