@@ -42,10 +42,11 @@ constexpr double kRepathPeriod = 2.0;     // s between two path queries towards 
 constexpr float kCornerReach = 0.35f;     // m: a path corner counts as passed this close
 constexpr double kStuckTime = 1.0;        // s without moving while steering: ask for a new path
 constexpr float kStuckDistance = 0.05f;   // m moved in kStuckTime that still counts as stuck
-constexpr double kFutileTime = 8.0;       // s a visit that changed nothing is not tried again
+constexpr double kFutileTime = 20.0;      // s a visit that changed nothing is not tried again
 constexpr double kPanelSettle = 1.0;      // s after the level-complete panel shows before tapping
 constexpr float kTapZone = 5.0f;          // degrees around the bar's middle, where the tap pays most
 constexpr int kBatch = 10;                // raw units gathered before a grinder run
+constexpr int kAnimalBatch = 3;           // animals caught before a grinder run
 constexpr int kLogBatch = 10;             // logs carried to light a cauldron
 constexpr float kResourceStand = 1.1f;    // m south of a resource: the probe looks north (+z)
 
@@ -68,6 +69,13 @@ int parseInt(const std::string& s, int fallback) {
     if (v > 1000000) break;
   }
   return any ? v : fallback;
+}
+
+template <class E>
+std::string nameOf(E e) {
+  const auto names = enumNames(static_cast<E*>(nullptr));
+  const auto i = static_cast<std::size_t>(e);
+  return i < names.size() ? names[i] : "?";
 }
 
 std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
@@ -142,9 +150,38 @@ std::uint64_t PlayerBot::stationSignature(const GameObject* o) const {
   return h;
 }
 
+// What a visit to `o` depends on: the station's look and only the part of the inventory it takes, so
+// that picking up something else does not make a fruitless visit worth trying again at once.
+std::uint64_t PlayerBot::futileSignature(const GameObject* o) const {
+  std::uint64_t h = stationSignature(o);
+  if (!o) return h;
+  if (const auto* k = o->get<KazanFireController>()) {
+    const PotionCollectingController* pile = o->getInChildren<PotionCollectingController>(true);
+    h = mix(h, pile ? liveCount(pile->potionList) : 0);
+    h = mix(h, raw(MaterialType::woodenLog));
+    h = mix(h, single(k->singleMaterialType));
+    return mix(h, single(k->secondMaterialType));
+  }
+  if (const auto* g = o->get<MaterialDropperFirstSection>()) {
+    const InstantiatedSingleMaterials* pile = o->getInChildren<InstantiatedSingleMaterials>(true);
+    h = mix(h, pile ? liveCount(pile->instantiatedMaterialList) : 0);
+    return mix(h, raw(g->materialType));
+  }
+  if (o->get<InstantiatedSingleMaterials>()) {
+    for (int i = 0; i < 6; ++i) h = mix(h, single(static_cast<SingleMaterialType>(i)));
+    return h;
+  }
+  if (o->get<PotionCollectingController>()) {
+    for (int i = 0; i < 6; ++i) h = mix(h, potions(static_cast<Potions>(i)));
+    return h;
+  }
+  if (const auto* t = o->get<ShoppingTableController>()) return mix(h, potions(t->potion));
+  return mix(h, inventorySignature());
+}
+
 bool PlayerBot::isFutile(const GameObject* o) const {
   if (!o) return true;
-  const std::uint64_t sig = mix(inventorySignature(), stationSignature(o));
+  const std::uint64_t sig = futileSignature(o);
   for (const Futile& f : futile_)
     if (f.object.get() == o && f.signature == sig && f.until > time_) return true;
   return false;
@@ -219,6 +256,12 @@ bool PlayerBot::carryingRope() const {
     for (const GameObject* at = d ? d->ropeHandle.get() : nullptr; at && me; at = at->parent())
       if (at == me) return true;
   }
+  return false;
+}
+
+bool PlayerBot::resourceInScene(MaterialType m) const {
+  for (const Resource& r : resources_)
+    if (r.material == m && shown(r.object.get())) return true;
   return false;
 }
 
@@ -359,17 +402,13 @@ void PlayerBot::scan() {
   moneyOnPoints_.assign(moneyPoints_.size(), 0);
   for (std::size_t i = 0; i < moneyPoints_.size(); ++i)
     if (const MoneyManager* m = moneyPoints_[i].get()) moneyOnPoints_[i] = liveCount(m->moneyList);
+  plugOpen_.assign(plugs_.size(), false);
   spotBought_.assign(spots_.size(), false);
   spotPayStart_.assign(spots_.size(), -1);
   // A spot bought in an earlier run is known by its key only to the game; to the eye it is gone, or
   // about to go (it reveals its area again at its first frame).
   for (std::size_t i = 0; i < spots_.size(); ++i)
     if (const BuyAuctionAreae* s = spots_[i].get()) spotBought_[i] = engine_.prefs() && engine_.prefs()->hasKey(s->saveName);
-  if (getenv("BOTTRACE")) {
-    for (const Resource& r : resources_) fprintf(stderr, "res %s mat %d kind %d\n", r.object.get()->name().c_str(), int(r.material), int(r.kind));
-    for (auto& k : cauldrons_) fprintf(stderr, "kazan %s wanted %d\n", k->gameObject().name().c_str(), int(cauldronWanted(*k)));
-    for (auto& t : tables_) fprintf(stderr, "table %s potion %d shown %d\n", t->gameObject().name().c_str(), int(t->potion), int(shown(&t->gameObject())));
-  }
   goal_ = {};
   stop();
   beginPass();
@@ -414,7 +453,6 @@ void PlayerBot::afterFrame(float dt) {
     return;
   }
   if (time_ - goalStarted_ > kTaskTimeout) {
-    if (getenv("BOTTRACE")) fprintf(stderr, "timeout at (%.1f,%.1f) phase %d path %zu corner %zu\n", player()->position().x, player()->position().z, int(phase_), path_.size(), corner_);
     endGoal(false);
     pass.idle += dt;
     return;
@@ -456,6 +494,13 @@ void PlayerBot::watchEvents() {
       spotBought_[i] = true;
       pass.purchases.push_back({s->saveName, s->value, time_, spotPayStart_[i] < 0 ? m + s->value : spotPayStart_[i]});
     }
+  }
+  // The rope is plugged in once its pick-up place goes away (it is plugged on entering the plug).
+  for (std::size_t i = 0; i < plugs_.size(); ++i) {
+    const RopeConnectorDropper* d = plugs_[i].get();
+    const bool open = d && shown(&d->gameObject()) && shown(d->ropeTakerPlace.get());
+    if (plugOpen_[i] && !open && d && shown(&d->gameObject())) note("rope");
+    plugOpen_[i] = open;
   }
   if (const LevelEndScoreMultiplierController* mc = multiplier_.get(); mc && mc->isStart && pass.end < 0) pass.end = time_;
 }
@@ -605,7 +650,8 @@ bool PlayerBot::pickCauldron(Goal& out) const {
     if (lit) {
       const bool first = single(k->singleMaterialType) > 0;
       const bool second = k->blendSections != BlendSections::secondBlades || single(k->secondMaterialType) > 0;
-      useful = (first && second && k->blendSections != BlendSections::thirdBlades) || logs >= kLogBatch / 2;
+      // What a lit cauldron still holds of its logs does not show: top it up only with a full load.
+      useful = (first && second && k->blendSections != BlendSections::thirdBlades) || logs >= kLogBatch;
     } else {
       const int missing = parseInt(k->odunSayisitxt.get() ? k->odunSayisitxt->text : "", KazanFireController::kLogsToLight);
       useful = logs > 0 && (logs >= missing || !resourceLeft(MaterialType::woodenLog));
@@ -662,8 +708,12 @@ bool PlayerBot::pickGrinder(Goal& out) const {
     const InstantiatedSingleMaterials* pile = g->gameObject().getInChildren<InstantiatedSingleMaterials>(true);
     if (!pile || !singleWanted(pile->singleMaterialType) || single(pile->singleMaterialType) >= 2 * kBatch) continue;
     // Grind a whole batch, or what there is once nothing is left to gather or the stations wait.
-    const int single = std::clamp(g->maxFlowerCount, 1, kBatch);
-    if (have < single && resourceLeft(g->materialType) && neededRaw(g->materialType) > 0) continue;
+    // Animals come back one by one, slowly: a few of them make a run.
+    bool animals = false;
+    for (const Resource& res : resources_) animals |= res.material == g->materialType && res.kind == Resource::Animal;
+    const int single = std::clamp(g->maxFlowerCount, 1, animals ? kAnimalBatch : kBatch);
+    // Animals away for a while count as left: one at a time to the grinder wastes the walk.
+    if (have < single && resourceInScene(g->materialType) && neededRaw(g->materialType) > 0) continue;
     Goal goal;
     if (volumeGoal(g->gameObject(), Task::Grinder, 0.7, goal)) consider(goal, out, best, found);
   }
@@ -687,6 +737,9 @@ bool PlayerBot::pickGather(Goal& out) const {
       g.stand = r.kind == Resource::Animal ? at : at - glm::vec3(0.0f, 0.0f, kResourceStand);
       g.radius = r.kind == Resource::Animal ? 0.3f : 0.45f;
       g.patience = r.kind == Resource::Tree ? 2.5 : 1.5;
+      // An animal is caught once its slider has filled: stay for that, and a little more.
+      if (const BeeController* bee = r.kind == Resource::Animal ? o->get<BeeController>() : nullptr)
+        g.patience = std::clamp(static_cast<double>(bee->waitTimeTemp), 0.0, 5.0) + 1.0;
       g.maxStay = 6.0;
       consider(g, out, best, found);
     }
@@ -722,14 +775,6 @@ void PlayerBot::plan() {
   nextPlan_ = time_ + kPlanPeriod;
   // A stay in progress finishes first; walking may switch to something better on the way.
   if (goal_.task != Task::None && phase_ == Phase::Dwelling) return;
-  if (getenv("BOTTRACE") && static_cast<int>(time_ * 4) % 40 == 0) {
-    fprintf(stderr, "need:");
-    for (int m = 0; m < 7; ++m) fprintf(stderr, " %d/%d%s", neededRaw(MaterialType(m)), raw(MaterialType(m)), resourceLeft(MaterialType(m)) ? "" : "x");
-    fprintf(stderr, " singles:");
-    for (int m = 0; m < 6; ++m) fprintf(stderr, " %d", single(SingleMaterialType(m)));
-    for (auto& k : cauldrons_) if (k.get()) fprintf(stderr, " kazan wanted %d txt '%s'", int(cauldronWanted(*k)), k->odunSayisitxt.get() ? k->odunSayisitxt->text.c_str() : "?");
-    fprintf(stderr, "\n");
-  }
   Goal g;
   const bool any = pickRope(g) || pickBuy(g) || pickMoney(g) || pickPotionPile(g) || pickTable(g) || pickSinglePile(g) ||
                    pickCauldron(g) || pickSection(g) || pickSpecial(g) || pickGrinder(g) || pickGather(g) ||
@@ -765,7 +810,6 @@ bool PlayerBot::goalStillValid() const {
 }
 
 void PlayerBot::startGoal(const Goal& g) {
-  if (getenv("BOTTRACE")) fprintf(stderr, "%8.1f start %d %s (%.1f,%.1f)\n", time_, int(g.task), g.object.get() ? g.object.get()->name().c_str() : "-", g.stand.x, g.stand.z);
   goal_ = g;
   phase_ = Phase::Walking;
   goalStarted_ = time_;
@@ -873,16 +917,44 @@ void PlayerBot::dwell(float) {
   if (over) endGoal(changed_);
 }
 
+void PlayerBot::noteUse() {
+  const GameObject* o = goal_.object.get();
+  if (!o || passes_.empty()) return;
+  std::string kind;
+  switch (goal_.task) {
+    case Task::Grinder:
+      if (const auto* g = o->get<MaterialDropperFirstSection>()) kind = "grinder:" + nameOf(g->materialType);
+      break;
+    case Task::Cauldron:
+      if (const auto* k = o->get<KazanFireController>()) kind = "cauldron:" + nameOf(k->blendSections);
+      break;
+    case Task::Section: kind = "section"; break;
+    case Task::Special: kind = "special"; break;
+    case Task::Table: kind = "table"; break;
+    case Task::Gather:
+      for (const Resource& r : resources_)
+        if (r.object == goal_.object) kind = "gather:" + nameOf(r.material);
+      break;
+    default: break;
+  }
+  note(std::move(kind));
+}
+
+void PlayerBot::note(std::string kind) {
+  auto& used = passes_.back().used;
+  if (!kind.empty() && std::find(used.begin(), used.end(), kind) == used.end()) used.push_back(std::move(kind));
+}
+
 void PlayerBot::endGoal(bool changedAnything) {
-  if (getenv("BOTTRACE")) fprintf(stderr, "%8.1f end %d changed %d money %d\n", time_, int(goal_.task), int(changedAnything), money());
+  if (changedAnything) noteUse();
   GameObject* o = goal_.object.get();
   if (!changedAnything && o && goal_.task != Task::Wait && goal_.task != Task::Gather) {
     std::erase_if(futile_, [&](const Futile& f) { return f.until <= time_ || f.object.get() == o; });
-    futile_.push_back({goal_.object, mix(inventorySignature(), stationSignature(o)), time_ + kFutileTime});
+    futile_.push_back({goal_.object, futileSignature(o), time_ + kFutileTime});
   }
   if (!changedAnything && o && goal_.task == Task::Gather) {
     std::erase_if(futile_, [&](const Futile& f) { return f.until <= time_ || f.object.get() == o; });
-    futile_.push_back({goal_.object, mix(inventorySignature(), stationSignature(o)), time_ + kFutileTime});
+    futile_.push_back({goal_.object, futileSignature(o), time_ + kFutileTime});
   }
   goal_ = {};
   stop();
@@ -910,7 +982,8 @@ bool PlayerBot::writeLog(const std::string& path, std::uint64_t seed, double fra
                       {"walking", p.walking},
                       {"waiting", p.waiting},
                       {"idle", p.idle},
-                      {"purchases", purchases}});
+                      {"purchases", purchases},
+                      {"used", p.used}});
   }
   nlohmann::ordered_json doc = {{"seed", seed}, {"frameRate", frameRate}, {"time", time_}, {"levels", levels}};
   std::ofstream out(path, std::ios::trunc);

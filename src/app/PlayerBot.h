@@ -80,6 +80,9 @@ class PlayerBot : public FramePlayer {
     long long potionsMade = 0; ///< potions taken from the piles
     double walking = 0, waiting = 0, idle = 0;  ///< s
     std::vector<Purchase> purchases;
+    /// What the pass used, each once, in the order first used: "grinder:<material>",
+    /// "cauldron:<section>", "section", "special", "rope", "gather:<material>", "table", ...
+    std::vector<std::string> used;
   };
 
   /// `levels`: done once that many levels have ended (0: never done).
@@ -139,6 +142,9 @@ class PlayerBot : public FramePlayer {
   void walk(float dt);
   void dwell(float dt);
   void endGoal(bool changedAnything);
+  /// Notes in the log what the visit just over used.
+  void noteUse();
+  void note(std::string kind);
   void stop();
   void watchEvents();
   void beginPass();
@@ -151,6 +157,7 @@ class PlayerBot : public FramePlayer {
   int potions(Potions p) const;
   std::uint64_t inventorySignature() const;
   std::uint64_t stationSignature(const GameObject* o) const;
+  std::uint64_t futileSignature(const GameObject* o) const;
   bool isFutile(const GameObject* o) const;
   bool wantsPotion(Potions p) const;
   bool cauldronWanted(const KazanFireController& k) const;
@@ -158,6 +165,8 @@ class PlayerBot : public FramePlayer {
   /// A cauldron whose potion a table sells takes this single ingredient.
   bool singleWanted(SingleMaterialType s) const;
   bool resourceLeft(MaterialType m) const;
+  /// Some resource of `m` stands in the scene, gatherable now or later (an animal away comes back).
+  bool resourceInScene(MaterialType m) const;
   bool canGather(const Resource& r) const;
   /// The rope's end hangs from the character's hand.
   bool carryingRope() const;
@@ -226,6 +235,7 @@ class PlayerBot : public FramePlayer {
   std::vector<LevelPass> passes_;
   std::vector<int> moneyOnPoints_;  ///< pieces seen at each money point last frame
   std::vector<bool> spotBought_;
+  std::vector<bool> plugOpen_;      ///< each plug's pick-up place showed last frame
   std::vector<int> spotPayStart_;   ///< money when each spot's payment began, -1 before
   int lastMoney_ = 0;
   int lastPotionsCarried_ = 0;
