@@ -27,6 +27,7 @@
 #include "production/MaterialDropperFirstSection.h"
 #include "production/MaterialDropperSecondSection.h"
 #include "production/PotionCollectingController.h"
+#include "production/RopeConnectorDropper.h"
 #include "production/SpecialKazanController.h"
 #include "rewards/LevelEndScoreMultiplierController.h"
 #include "trade/BuyAuctionAreae.h"
@@ -41,10 +42,11 @@ constexpr double kRepathPeriod = 2.0;     // s between two path queries towards 
 constexpr float kCornerReach = 0.35f;     // m: a path corner counts as passed this close
 constexpr double kStuckTime = 1.0;        // s without moving while steering: ask for a new path
 constexpr float kStuckDistance = 0.05f;   // m moved in kStuckTime that still counts as stuck
-constexpr double kFutileTime = 8.0;       // s a visit that changed nothing is not tried again
+constexpr double kFutileTime = 20.0;      // s a visit that changed nothing is not tried again
 constexpr double kPanelSettle = 1.0;      // s after the level-complete panel shows before tapping
 constexpr float kTapZone = 5.0f;          // degrees around the bar's middle, where the tap pays most
 constexpr int kBatch = 10;                // raw units gathered before a grinder run
+constexpr int kAnimalBatch = 3;           // animals caught before a grinder run
 constexpr int kLogBatch = 10;             // logs carried to light a cauldron
 constexpr float kResourceStand = 1.1f;    // m south of a resource: the probe looks north (+z)
 
@@ -67,6 +69,13 @@ int parseInt(const std::string& s, int fallback) {
     if (v > 1000000) break;
   }
   return any ? v : fallback;
+}
+
+template <class E>
+std::string nameOf(E e) {
+  const auto names = enumNames(static_cast<E*>(nullptr));
+  const auto i = static_cast<std::size_t>(e);
+  return i < names.size() ? names[i] : "?";
 }
 
 std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
@@ -123,7 +132,7 @@ std::uint64_t PlayerBot::inventorySignature() const {
   std::uint64_t h = static_cast<std::uint64_t>(money());
   if (const UISecondManager* inv = UISecondManager::instance.get())
     for (const auto& c : UISecondManager::kCounters) h = mix(h, static_cast<std::uint64_t>(inv->*(c.count)));
-  return h;
+  return mix(h, carryingRope() ? 1 : 0);
 }
 
 // What a look at the station shows: its pieces, potions or money lying there.
@@ -141,9 +150,38 @@ std::uint64_t PlayerBot::stationSignature(const GameObject* o) const {
   return h;
 }
 
+// What a visit to `o` depends on: the station's look and only the part of the inventory it takes, so
+// that picking up something else does not make a fruitless visit worth trying again at once.
+std::uint64_t PlayerBot::futileSignature(const GameObject* o) const {
+  std::uint64_t h = stationSignature(o);
+  if (!o) return h;
+  if (const auto* k = o->get<KazanFireController>()) {
+    const PotionCollectingController* pile = o->getInChildren<PotionCollectingController>(true);
+    h = mix(h, pile ? liveCount(pile->potionList) : 0);
+    h = mix(h, raw(MaterialType::woodenLog));
+    h = mix(h, single(k->singleMaterialType));
+    return mix(h, single(k->secondMaterialType));
+  }
+  if (const auto* g = o->get<MaterialDropperFirstSection>()) {
+    const InstantiatedSingleMaterials* pile = o->getInChildren<InstantiatedSingleMaterials>(true);
+    h = mix(h, pile ? liveCount(pile->instantiatedMaterialList) : 0);
+    return mix(h, raw(g->materialType));
+  }
+  if (o->get<InstantiatedSingleMaterials>()) {
+    for (int i = 0; i < 6; ++i) h = mix(h, single(static_cast<SingleMaterialType>(i)));
+    return h;
+  }
+  if (o->get<PotionCollectingController>()) {
+    for (int i = 0; i < 6; ++i) h = mix(h, potions(static_cast<Potions>(i)));
+    return h;
+  }
+  if (const auto* t = o->get<ShoppingTableController>()) return mix(h, potions(t->potion));
+  return mix(h, inventorySignature());
+}
+
 bool PlayerBot::isFutile(const GameObject* o) const {
   if (!o) return true;
-  const std::uint64_t sig = mix(inventorySignature(), stationSignature(o));
+  const std::uint64_t sig = futileSignature(o);
   for (const Futile& f : futile_)
     if (f.object.get() == o && f.signature == sig && f.until > time_) return true;
   return false;
@@ -173,6 +211,18 @@ float PlayerBot::distanceTo(const glm::vec3& p) const {
   return std::sqrt(d.x * d.x + d.y * d.y);
 }
 
+bool PlayerBot::insideVolume(const GameObject& o, float margin) const {
+  const GameObject* me = player();
+  const BoxCollider* box = o.get<BoxCollider>();
+  if (!me || !box) return false;
+  const glm::vec3 scale = glm::abs(o.lossyScale());
+  const glm::vec3 local = o.inverseTransformPoint(me->position()) - box->center;
+  const glm::vec3 half = box->size * 0.5f;
+  // The local frame is scaled: the margin is in metres along each axis.
+  const auto within = [&](float v, float h, float s) { return std::abs(v) * s <= h * s - margin; };
+  return within(local.x, half.x, scale.x) && within(local.z, half.z, scale.z);
+}
+
 bool PlayerBot::canGather(const Resource& r) const {
   const GameObject* o = r.object.get();
   if (!shown(o)) return false;
@@ -199,9 +249,35 @@ bool PlayerBot::canGather(const Resource& r) const {
   return false;
 }
 
+bool PlayerBot::carryingRope() const {
+  const GameObject* me = player();
+  for (const auto& r : plugs_) {
+    const RopeConnectorDropper* d = r.get();
+    for (const GameObject* at = d ? d->ropeHandle.get() : nullptr; at && me; at = at->parent())
+      if (at == me) return true;
+  }
+  return false;
+}
+
+bool PlayerBot::resourceInScene(MaterialType m) const {
+  for (const Resource& r : resources_)
+    if (r.material == m && shown(r.object.get())) return true;
+  return false;
+}
+
 bool PlayerBot::resourceLeft(MaterialType m) const {
   for (const Resource& r : resources_)
     if (r.material == m && canGather(r)) return true;
+  return false;
+}
+
+bool PlayerBot::singleWanted(SingleMaterialType s) const {
+  for (const auto& kr : cauldrons_) {
+    const KazanFireController* k = kr.get();
+    if (!k || !cauldronWanted(*k)) continue;
+    if (k->singleMaterialType == s || (k->blendSections == BlendSections::secondBlades && k->secondMaterialType == s))
+      return true;
+  }
   return false;
 }
 
@@ -228,14 +304,7 @@ int PlayerBot::neededRaw(MaterialType m) const {
     if (!g || g->materialType != m || !shown(&g->gameObject())) continue;
     const InstantiatedSingleMaterials* pile = g->gameObject().getInChildren<InstantiatedSingleMaterials>(true);
     if (!pile) continue;
-    bool used = false;
-    for (const auto& kr : cauldrons_) {
-      const KazanFireController* k = kr.get();
-      if (!k || !cauldronWanted(*k)) continue;
-      used |= k->singleMaterialType == pile->singleMaterialType ||
-              (k->blendSections == BlendSections::secondBlades && k->secondMaterialType == pile->singleMaterialType);
-    }
-    if (used && single(pile->singleMaterialType) < kBatch) want = std::max(want, std::clamp(g->maxFlowerCount, 1, kBatch));
+    if (singleWanted(pile->singleMaterialType) && single(pile->singleMaterialType) < kBatch) want = std::max(want, std::clamp(g->maxFlowerCount, 1, kBatch));
   }
   for (const auto& r : sections_) {
     const MaterialDropperSecondSection* s = r.get();
@@ -271,6 +340,7 @@ void PlayerBot::scan() {
   cauldrons_.clear();
   sections_.clear();
   specials_.clear();
+  plugs_.clear();
   resources_.clear();
   multiplier_ = {};
   nextButton_ = {};
@@ -307,6 +377,7 @@ void PlayerBot::scan() {
     if (auto* c = o.get<KazanFireController>()) cauldrons_.emplace_back(c);
     if (auto* c = o.get<MaterialDropperSecondSection>()) sections_.emplace_back(c);
     if (auto* c = o.get<SpecialKazanController>()) specials_.emplace_back(c);
+    if (auto* c = o.get<RopeConnectorDropper>()) plugs_.emplace_back(c);
     // The one of the surviving UIManager: a scene's own copy of the frame objects goes at its load.
     if (auto* c = o.get<LevelEndScoreMultiplierController>(); c && o.getInParent<UIManager>() == UIManager::Instance.get())
       multiplier_ = Ref<LevelEndScoreMultiplierController>(c);
@@ -331,6 +402,7 @@ void PlayerBot::scan() {
   moneyOnPoints_.assign(moneyPoints_.size(), 0);
   for (std::size_t i = 0; i < moneyPoints_.size(); ++i)
     if (const MoneyManager* m = moneyPoints_[i].get()) moneyOnPoints_[i] = liveCount(m->moneyList);
+  plugOpen_.assign(plugs_.size(), false);
   spotBought_.assign(spots_.size(), false);
   spotPayStart_.assign(spots_.size(), -1);
   // A spot bought in an earlier run is known by its key only to the game; to the eye it is gone, or
@@ -423,6 +495,13 @@ void PlayerBot::watchEvents() {
       pass.purchases.push_back({s->saveName, s->value, time_, spotPayStart_[i] < 0 ? m + s->value : spotPayStart_[i]});
     }
   }
+  // The rope is plugged in once its pick-up place goes away (it is plugged on entering the plug).
+  for (std::size_t i = 0; i < plugs_.size(); ++i) {
+    const RopeConnectorDropper* d = plugs_[i].get();
+    const bool open = d && shown(&d->gameObject()) && shown(d->ropeTakerPlace.get());
+    if (plugOpen_[i] && !open && d && shown(&d->gameObject())) note("rope");
+    plugOpen_[i] = open;
+  }
   if (const LevelEndScoreMultiplierController* mc = multiplier_.get(); mc && mc->isStart && pass.end < 0) pass.end = time_;
 }
 
@@ -474,9 +553,26 @@ bool PlayerBot::volumeGoal(const GameObject& o, Task t, double patience, Goal& o
   const glm::vec3 half = glm::abs(box->size * o.lossyScale()) * 0.5f;
   out.radius = std::max(std::min(half.x, half.z) - 0.5f, 0.3f);
   out.patience = patience;
+  out.inVolume = true;
   // A station that keeps taking a little at a time (a cauldron brewing on) would hold the bot forever.
   out.maxStay = t == Task::Buy ? kTaskTimeout : t == Task::Cauldron ? 5.0 : 3.0;
   return true;
+}
+
+// The rope: while its pick-up place shows, the rope stations stand dead. Take the end there, then walk
+// it straight to the plug; the plug is the only goal while it is carried, since leaving the rope's
+// reach drops it.
+bool PlayerBot::pickRope(Goal& out) const {
+  const bool carrying = carryingRope();
+  for (const auto& r : plugs_) {
+    const RopeConnectorDropper* d = r.get();
+    const GameObject* taker = d ? d->ropeTakerPlace.get() : nullptr;
+    if (!shown(taker) || !shown(&d->gameObject())) continue;
+    const GameObject& target = carrying ? d->gameObject() : *taker;
+    if (isFutile(&target)) continue;
+    if (volumeGoal(target, Task::Rope, 0.5, out)) return true;
+  }
+  return false;
 }
 
 bool PlayerBot::pickBuy(Goal& out) const {
@@ -554,7 +650,8 @@ bool PlayerBot::pickCauldron(Goal& out) const {
     if (lit) {
       const bool first = single(k->singleMaterialType) > 0;
       const bool second = k->blendSections != BlendSections::secondBlades || single(k->secondMaterialType) > 0;
-      useful = (first && second && k->blendSections != BlendSections::thirdBlades) || logs >= kLogBatch / 2;
+      // What a lit cauldron still holds of its logs does not show: top it up only with a full load.
+      useful = (first && second && k->blendSections != BlendSections::thirdBlades) || logs >= kLogBatch;
     } else {
       const int missing = parseInt(k->odunSayisitxt.get() ? k->odunSayisitxt->text : "", KazanFireController::kLogsToLight);
       useful = logs > 0 && (logs >= missing || !resourceLeft(MaterialType::woodenLog));
@@ -588,7 +685,10 @@ bool PlayerBot::pickSpecial(Goal& out) const {
   for (const auto& r : specials_) {
     const SpecialKazanController* s = r.get();
     if (!s || !shown(s->triggerUi.get())) continue;
-    if (raw(s->singleMaterialType) + raw(s->secondMaterialType) + raw(s->thirddMaterialType) == 0) continue;
+    // The order completes only with exactly its caps inside, so bring all of it in one visit.
+    if (raw(s->singleMaterialType) < s->maxFlowerCount || raw(s->secondMaterialType) < s->maxSecondMaterialCount ||
+        raw(s->thirddMaterialType) < s->maxThirdMaterialCount)
+      continue;
     Goal g;
     if (volumeGoal(s->gameObject(), Task::Special, 1.0, g)) consider(g, out, best, found);
   }
@@ -602,10 +702,18 @@ bool PlayerBot::pickGrinder(Goal& out) const {
     const MaterialDropperFirstSection* g = r.get();
     if (!g) continue;
     const int have = raw(g->materialType);
-    if (have == 0) continue;
+    if (have == 0 || !shown(&g->gameObject())) continue;
+    // Grind only for a cauldron that sells, and not past a stock: the same raw material may be wanted
+    // whole elsewhere (a second section takes raw flowers).
+    const InstantiatedSingleMaterials* pile = g->gameObject().getInChildren<InstantiatedSingleMaterials>(true);
+    if (!pile || !singleWanted(pile->singleMaterialType) || single(pile->singleMaterialType) >= 2 * kBatch) continue;
     // Grind a whole batch, or what there is once nothing is left to gather or the stations wait.
-    const int single = std::clamp(g->maxFlowerCount, 1, kBatch);
-    if (have < single && resourceLeft(g->materialType) && neededRaw(g->materialType) > 0) continue;
+    // Animals come back one by one, slowly: a few of them make a run.
+    bool animals = false;
+    for (const Resource& res : resources_) animals |= res.material == g->materialType && res.kind == Resource::Animal;
+    const int single = std::clamp(g->maxFlowerCount, 1, animals ? kAnimalBatch : kBatch);
+    // Animals away for a while count as left: one at a time to the grinder wastes the walk.
+    if (have < single && resourceInScene(g->materialType) && neededRaw(g->materialType) > 0) continue;
     Goal goal;
     if (volumeGoal(g->gameObject(), Task::Grinder, 0.7, goal)) consider(goal, out, best, found);
   }
@@ -629,6 +737,9 @@ bool PlayerBot::pickGather(Goal& out) const {
       g.stand = r.kind == Resource::Animal ? at : at - glm::vec3(0.0f, 0.0f, kResourceStand);
       g.radius = r.kind == Resource::Animal ? 0.3f : 0.45f;
       g.patience = r.kind == Resource::Tree ? 2.5 : 1.5;
+      // An animal is caught once its slider has filled: stay for that, and a little more.
+      if (const BeeController* bee = r.kind == Resource::Animal ? o->get<BeeController>() : nullptr)
+        g.patience = std::clamp(static_cast<double>(bee->waitTimeTemp), 0.0, 5.0) + 1.0;
       g.maxStay = 6.0;
       consider(g, out, best, found);
     }
@@ -665,7 +776,7 @@ void PlayerBot::plan() {
   // A stay in progress finishes first; walking may switch to something better on the way.
   if (goal_.task != Task::None && phase_ == Phase::Dwelling) return;
   Goal g;
-  const bool any = pickBuy(g) || pickMoney(g) || pickPotionPile(g) || pickTable(g) || pickSinglePile(g) ||
+  const bool any = pickRope(g) || pickBuy(g) || pickMoney(g) || pickPotionPile(g) || pickTable(g) || pickSinglePile(g) ||
                    pickCauldron(g) || pickSection(g) || pickSpecial(g) || pickGrinder(g) || pickGather(g) ||
                    pickWait(g);
   if (!any) {
@@ -676,6 +787,7 @@ void PlayerBot::plan() {
   // On the way, only money to pick up or to spend turns the bot round: anything else would keep it
   // swinging between two places that each fill up while it walks to the other.
   const auto urgent = [](Task t) { return t == Task::Buy || t == Task::Money; };
+  if (goal_.task == Task::Rope && carryingRope() && goalStillValid()) return;
   if (goal_.task != Task::None && goalStillValid() && !(urgent(g.task) && !urgent(goal_.task))) return;
   startGoal(g);
 }
@@ -720,7 +832,8 @@ void PlayerBot::walk(float) {
   GameObject* me = player();
   const glm::vec3 at = me->position();
   const glm::vec2 toGoal(goal_.stand.x - at.x, goal_.stand.z - at.z);
-  if (glm::length(toGoal) <= goal_.radius) {
+  const GameObject* target = goal_.object.get();
+  if (glm::length(toGoal) <= goal_.radius || (goal_.inVolume && target && insideVolume(*target, 0.3f))) {
     phase_ = Phase::Dwelling;
     lastChange_ = time_;
     dwellStarted_ = time_;
@@ -781,6 +894,9 @@ void PlayerBot::dwell(float) {
   if (goal_.faceNorth) engine_.input().setAxes(AxisSource::Script, {0.0f, 0.15f});
   bool over = !o || !shown(o) || time_ - lastChange_ > goal_.patience || time_ - dwellStarted_ > goal_.maxStay;
   switch (goal_.task) {
+    case Task::Rope:
+      over = over || changed_;  // taken or plugged: on to the next step at once
+      break;
     case Task::Buy:
       if (const BuyAuctionAreae* s = o ? o->get<BuyAuctionAreae>() : nullptr) over = over || s->isBought();
       break;
@@ -801,15 +917,44 @@ void PlayerBot::dwell(float) {
   if (over) endGoal(changed_);
 }
 
+void PlayerBot::noteUse() {
+  const GameObject* o = goal_.object.get();
+  if (!o || passes_.empty()) return;
+  std::string kind;
+  switch (goal_.task) {
+    case Task::Grinder:
+      if (const auto* g = o->get<MaterialDropperFirstSection>()) kind = "grinder:" + nameOf(g->materialType);
+      break;
+    case Task::Cauldron:
+      if (const auto* k = o->get<KazanFireController>()) kind = "cauldron:" + nameOf(k->blendSections);
+      break;
+    case Task::Section: kind = "section"; break;
+    case Task::Special: kind = "special"; break;
+    case Task::Table: kind = "table"; break;
+    case Task::Gather:
+      for (const Resource& r : resources_)
+        if (r.object == goal_.object) kind = "gather:" + nameOf(r.material);
+      break;
+    default: break;
+  }
+  note(std::move(kind));
+}
+
+void PlayerBot::note(std::string kind) {
+  auto& used = passes_.back().used;
+  if (!kind.empty() && std::find(used.begin(), used.end(), kind) == used.end()) used.push_back(std::move(kind));
+}
+
 void PlayerBot::endGoal(bool changedAnything) {
+  if (changedAnything) noteUse();
   GameObject* o = goal_.object.get();
   if (!changedAnything && o && goal_.task != Task::Wait && goal_.task != Task::Gather) {
     std::erase_if(futile_, [&](const Futile& f) { return f.until <= time_ || f.object.get() == o; });
-    futile_.push_back({goal_.object, mix(inventorySignature(), stationSignature(o)), time_ + kFutileTime});
+    futile_.push_back({goal_.object, futileSignature(o), time_ + kFutileTime});
   }
   if (!changedAnything && o && goal_.task == Task::Gather) {
     std::erase_if(futile_, [&](const Futile& f) { return f.until <= time_ || f.object.get() == o; });
-    futile_.push_back({goal_.object, mix(inventorySignature(), stationSignature(o)), time_ + kFutileTime});
+    futile_.push_back({goal_.object, futileSignature(o), time_ + kFutileTime});
   }
   goal_ = {};
   stop();
@@ -837,7 +982,8 @@ bool PlayerBot::writeLog(const std::string& path, std::uint64_t seed, double fra
                       {"walking", p.walking},
                       {"waiting", p.waiting},
                       {"idle", p.idle},
-                      {"purchases", purchases}});
+                      {"purchases", purchases},
+                      {"used", p.used}});
   }
   nlohmann::ordered_json doc = {{"seed", seed}, {"frameRate", frameRate}, {"time", time_}, {"levels", levels}};
   std::ofstream out(path, std::ios::trunc);

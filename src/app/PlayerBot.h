@@ -57,6 +57,7 @@ class CollectibleController;
 class BeeController;
 class BoneCollectibleController;
 class LevelEndScoreMultiplierController;
+class RopeConnectorDropper;
 
 class PlayerBot : public FramePlayer {
  public:
@@ -79,6 +80,9 @@ class PlayerBot : public FramePlayer {
     long long potionsMade = 0; ///< potions taken from the piles
     double walking = 0, waiting = 0, idle = 0;  ///< s
     std::vector<Purchase> purchases;
+    /// What the pass used, each once, in the order first used: "grinder:<material>",
+    /// "cauldron:<section>", "section", "special", "rope", "gather:<material>", "table", ...
+    std::vector<std::string> used;
   };
 
   /// `levels`: done once that many levels have ended (0: never done).
@@ -103,7 +107,7 @@ class PlayerBot : public FramePlayer {
 
  private:
   enum class Task : std::uint8_t {
-    None, Buy, Money, PotionPile, Table, SinglePile, Cauldron, Section, Special, Grinder, Gather, Wait
+    None, Rope, Buy, Money, PotionPile, Table, SinglePile, Cauldron, Section, Special, Grinder, Gather, Wait
   };
   enum class Phase : std::uint8_t { Walking, Dwelling };
   struct Goal {
@@ -114,6 +118,7 @@ class PlayerBot : public FramePlayer {
     double patience = 0.6;   ///< s without any change before the stay ends
     double maxStay = 3.0;    ///< s the stay lasts at most
     bool faceNorth = false;  ///< lean into the resource so the tool reaches it
+    bool inVolume = false;   ///< also arrived once standing inside the object's trigger box
   };
   struct Futile {
     ObjRef object;
@@ -137,6 +142,9 @@ class PlayerBot : public FramePlayer {
   void walk(float dt);
   void dwell(float dt);
   void endGoal(bool changedAnything);
+  /// Notes in the log what the visit just over used.
+  void noteUse();
+  void note(std::string kind);
   void stop();
   void watchEvents();
   void beginPass();
@@ -149,15 +157,25 @@ class PlayerBot : public FramePlayer {
   int potions(Potions p) const;
   std::uint64_t inventorySignature() const;
   std::uint64_t stationSignature(const GameObject* o) const;
+  std::uint64_t futileSignature(const GameObject* o) const;
   bool isFutile(const GameObject* o) const;
   bool wantsPotion(Potions p) const;
   bool cauldronWanted(const KazanFireController& k) const;
   int neededRaw(MaterialType m) const;
+  /// A cauldron whose potion a table sells takes this single ingredient.
+  bool singleWanted(SingleMaterialType s) const;
   bool resourceLeft(MaterialType m) const;
+  /// Some resource of `m` stands in the scene, gatherable now or later (an animal away comes back).
+  bool resourceInScene(MaterialType m) const;
   bool canGather(const Resource& r) const;
+  /// The rope's end hangs from the character's hand.
+  bool carryingRope() const;
   float distanceTo(const glm::vec3& p) const;
+  /// The character stands inside the box collider of `o` (on the ground plane, `margin` m in from its sides).
+  bool insideVolume(const GameObject& o, float margin) const;
 
   // Candidates, each fills `out` with the nearest place of its kind; false when there is none.
+  bool pickRope(Goal& out) const;
   bool pickBuy(Goal& out) const;
   bool pickMoney(Goal& out) const;
   bool pickPotionPile(Goal& out) const;
@@ -188,6 +206,7 @@ class PlayerBot : public FramePlayer {
   std::vector<Ref<KazanFireController>> cauldrons_;
   std::vector<Ref<MaterialDropperSecondSection>> sections_;
   std::vector<Ref<SpecialKazanController>> specials_;
+  std::vector<Ref<RopeConnectorDropper>> plugs_;
   std::vector<Resource> resources_;
   Ref<LevelEndScoreMultiplierController> multiplier_;
   ObjRef nextButton_;
@@ -216,6 +235,7 @@ class PlayerBot : public FramePlayer {
   std::vector<LevelPass> passes_;
   std::vector<int> moneyOnPoints_;  ///< pieces seen at each money point last frame
   std::vector<bool> spotBought_;
+  std::vector<bool> plugOpen_;      ///< each plug's pick-up place showed last frame
   std::vector<int> spotPayStart_;   ///< money when each spot's payment began, -1 before
   int lastMoney_ = 0;
   int lastPotionsCarried_ = 0;

@@ -4,6 +4,7 @@
 // 30 Hz, in process, with the real store in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/GameSession.h"
+#include "levels/LevelChain.h"
 #include "app/PlayerBot.h"
 #include "platform/core/Engine.h"
 #include "platform/services/PreferenceStore.h"
@@ -106,6 +108,61 @@ TEST_F(PlayerBotTest, FromAFreshSaveBuysTheWholeChainEndsEachLevelInOrderAndLoop
   }
   // The bot kept busy: idle time is the level-end panels and short waits only.
   for (std::size_t i = 0; i < 3; ++i) EXPECT_LT(passes[i].idle, 0.25 * (passes[i].end - passes[i].start)) << i;
+}
+
+// The real build from a fresh save: Meadow, Mushroom Hollow, Bee Glade and back to Mushroom Hollow, each
+// level's whole chain bought in its order and every kind of station used on the way (a chain's later
+// areas cannot pay off otherwise). About 50 min of game time, some 15 s of wall time.
+TEST(PlayerBotRealBuild, PlaysThroughTheThreeLevelsBuyingEveryChainAndLoopsBack) {
+  test::TempDir dir;
+  Options o;
+  o.headless = true;
+  o.saveDir = (dir.path() / "save").string();
+  o.frameRate = kRate;
+  GameSession session(o, std::make_unique<RecordingVibration>());
+  PlayerBot bot(session.engine(), 3);
+  session.start();
+  const float dt = static_cast<float>(1.0 / kRate);
+  constexpr double kLevelBound = 2400.0;  // s of game time a first pass may take here at most
+  for (double t = 0; t < 4 * kLevelBound && !bot.done(); t += dt) {
+    session.engine().runFrame(dt);
+    bot.afterFrame(dt);
+  }
+  const auto& passes = bot.passes();
+  ASSERT_EQ(passes.size(), 4u);
+  const char* kScenes[] = {"Meadow", "MushroomHollow", "BeeGlade", "MushroomHollow"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(kScenes[i]);
+    const auto& pass = passes[i];
+    EXPECT_EQ(pass.index, i == 3 ? 1 : static_cast<int>(i));
+    EXPECT_FALSE(pass.loop);
+    ASSERT_GE(pass.end, 0.0);
+    EXPECT_LT(pass.end - pass.start, kLevelBound);
+    EXPECT_GT(pass.firstSale, 0.0);
+    if (i > 0) EXPECT_GE(pass.start, passes[i - 1].end);
+    const auto chain = test::readChain(kScenes[i]);
+    ASSERT_EQ(pass.purchases.size(), chain.size());
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+      EXPECT_EQ(pass.purchases[k].saveName, chain[k].saveName);
+      EXPECT_TRUE(session.prefs().hasKey(chain[k].saveName)) << chain[k].saveName;
+    }
+  }
+  // The first level is the newcomer's: a sale within three minutes.
+  EXPECT_LT(passes[0].firstSale - passes[0].start, 180.0);
+  // Back in Mushroom Hollow everything stands, and the next goal is being earned.
+  EXPECT_EQ(passes[3].index, 1);
+  EXPECT_TRUE(passes[3].loop);
+  // Every kind of station each chain brings was used: the grinders of each material, both cauldron
+  // kinds, the second section, the rope, the special order, the animals and the bone piles.
+  const std::vector<std::vector<std::string>> kUsed = {
+      {"grinder:flower", "cauldron:firstBlades", "table", "gather:flower", "gather:woodenLog"},
+      {"grinder:mushroom", "grinder:flower", "cauldron:secondBlades", "section", "gather:mushroom", "gather:pumpkin"},
+      {"grinder:frog", "grinder:butterfly", "grinder:bone", "cauldron:secondBlades", "rope", "special", "gather:frog",
+       "gather:butterfly", "gather:bone"}};
+  for (std::size_t i = 0; i < kUsed.size(); ++i)
+    for (const std::string& kind : kUsed[i])
+      EXPECT_NE(std::find(passes[i].used.begin(), passes[i].used.end(), kind), passes[i].used.end())
+          << kScenes[i] << " never used " << kind;
 }
 
 TEST_F(PlayerBotTest, PlaysOnFromASaveLeftHalfWayAndAfterARestartInTheMiddleOfALevel) {
