@@ -13,8 +13,9 @@
 #include "app/Script.h"
 #include "app/ScriptPlayer.h"
 #include "app/StateDump.h"
+#include "app/WindowLoop.h"
 #include "platform/data/LoadContext.h"
-#include "render/WindowRunner.h"
+#include "render/GameWindow.h"
 
 namespace bg {
 
