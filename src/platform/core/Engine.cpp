@@ -2,18 +2,17 @@
 
 #include <algorithm>
 #include <cassert>
+#include <stdexcept>
+#include <string>
 
 namespace bg {
 
 namespace {
 Engine* gCurrent = nullptr;
 
-struct SystemEntry {
-  int order;
-  Engine::SystemFactory factory;
-};
-std::vector<SystemEntry>& systemFactories() {
-  static std::vector<SystemEntry> f;
+using SystemFactories = std::array<Engine::SystemFactory, static_cast<std::size_t>(SystemSlot::Count)>;
+SystemFactories& systemFactories() {
+  static SystemFactories f;
   return f;
 }
 std::vector<std::function<void()>>& teardowns() {
@@ -34,10 +33,11 @@ Component* lookupComponent(SlotId id) { return gCurrent ? gCurrent->componentAt(
 
 void Engine::registerTeardown(std::function<void()> f) { teardowns().push_back(std::move(f)); }
 
-void Engine::registerSystem(int order, SystemFactory f) {
-  auto& list = systemFactories();
-  list.push_back({order, std::move(f)});
-  std::stable_sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.order < b.order; });
+void Engine::registerSystem(SystemSlot slot, SystemFactory f) {
+  const auto i = static_cast<std::size_t>(slot);
+  if (i >= systemFactories().size()) throw std::logic_error("no such system slot");
+  if (systemFactories()[i]) throw std::logic_error("system slot " + std::to_string(i) + " is taken twice");
+  systemFactories()[i] = std::move(f);
 }
 
 Engine::Engine() {
@@ -46,7 +46,12 @@ Engine::Engine() {
   objectSlots_.emplace_back();
   componentSlots_.emplace_back();
   routineSlots_.emplace_back();
-  for (auto& e : systemFactories()) systems_.push_back(e.factory(*this));
+  const SystemFactories& factories = systemFactories();
+  for (std::size_t i = 0; i < factories.size(); ++i) {
+    if (!factories[i]) continue;
+    systems_.push_back(factories[i](*this));
+    bySlot_[i] = systems_.back().get();
+  }
 }
 
 Engine::~Engine() {

@@ -21,6 +21,7 @@
 // hook may enable, disable, create or destroy anything while the lists are walked.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +40,7 @@
 #include "platform/core/Input.h"
 #include "platform/core/Random.h"
 #include "platform/core/Routine.h"
+#include "platform/core/SystemSlot.h"
 
 namespace bg {
 
@@ -123,11 +125,14 @@ class Engine {
 
   // Systems, created from the registered factories at construction.
   using SystemFactory = std::function<std::unique_ptr<EngineSystem>(Engine&)>;
-  /// Registers a factory; lower `order` runs first within a phase. Call from a static registrar.
-  static void registerSystem(int order, SystemFactory f);
+  /// Registers the factory of the system that runs in `slot` (SystemSlot.h holds the order). Call from
+  /// a static registrar; a slot already taken is a programming error and throws std::logic_error.
+  static void registerSystem(SystemSlot slot, SystemFactory f);
   /// Registers a function run when an engine is torn down (class-wide state of the game: singletons
   /// and static events must not outlive the run that filled them). Call from a static registrar.
   static void registerTeardown(std::function<void()> f);
+  /// The system in `slot`, nullptr when none is linked in.
+  EngineSystem* systemIn(SystemSlot slot) const { return bySlot_[static_cast<std::size_t>(slot)]; }
   template <class T>
   T* system() const {
     for (auto& s : systems_)
@@ -260,7 +265,8 @@ class Engine {
   static void removeFromList(std::vector<Component*>& list, std::uint32_t& slot);
   static void compactList(std::vector<Component*>& list, bool everyFrame);
 
-  std::vector<std::unique_ptr<EngineSystem>> systems_;
+  std::vector<std::unique_ptr<EngineSystem>> systems_;  // in slot order
+  std::array<EngineSystem*, static_cast<std::size_t>(SystemSlot::Count)> bySlot_{};
   PreferenceStore* prefs_ = nullptr;
   Vibration* vibration_ = nullptr;
   Analytics* analytics_ = nullptr;

@@ -15,10 +15,8 @@ namespace bg {
 
 namespace {
 
-// Runs after any system that moves objects in the step, before none that reads trigger results.
-constexpr int kSystemOrder = 100;
 [[maybe_unused]] const bool kRegistered = [] {
-  Engine::registerSystem(kSystemOrder, [](Engine& e) { return std::make_unique<PhysicsWorld>(e); });
+  Engine::registerSystem(SystemSlot::Physics, [](Engine& e) { return std::make_unique<PhysicsWorld>(e); });
   return true;
 }();
 
