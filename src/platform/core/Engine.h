@@ -15,7 +15,7 @@
 //   9. end of frame: objects and components marked for destruction are destroyed (whenDisabled, their
 //      routines end, systems drop what they held on them)
 //
-// Data structures: objects and components live in slot tables (index + generation, see Handle.h);
+// Data structures: objects, components and routines live in slot tables (SlotTable.h, Handle.h);
 // per-frame hooks are visited through lists of just the components that override them and are live,
 // kept in the order they became live. Removal leaves a hole that is compacted after the pass, so a
 // hook may enable, disable, create or destroy anything while the lists are walked.
@@ -40,6 +40,7 @@
 #include "platform/core/Input.h"
 #include "platform/core/Random.h"
 #include "platform/core/Routine.h"
+#include "platform/core/SlotTable.h"
 #include "platform/core/SystemSlot.h"
 
 namespace bg {
@@ -223,18 +224,9 @@ class Engine {
   friend class GameObject;
   friend class Component;
 
-  struct ObjectSlot {
-    std::unique_ptr<GameObject> object;
-    std::uint32_t generation = 1;
-  };
-  struct ComponentSlot {
-    Component* component = nullptr;
-    std::uint32_t generation = 1;
-  };
   struct RoutineSlot {
     Routine::Handle handle;
     Component* owner = nullptr;
-    std::uint32_t generation = 1;
     std::uint64_t suspendedFrame = 0;
     double waited = 0.0;
     bool running = false;
@@ -275,12 +267,9 @@ class Engine {
   Time time_;
   double physicsAccumulator_ = 0.0;
 
-  std::vector<ObjectSlot> objectSlots_;
-  std::vector<std::uint32_t> freeObjectSlots_;
-  std::vector<ComponentSlot> componentSlots_;
-  std::vector<std::uint32_t> freeComponentSlots_;
-  std::vector<RoutineSlot> routineSlots_;
-  std::vector<std::uint32_t> freeRoutineSlots_;
+  SlotTable<std::unique_ptr<GameObject>> objectSlots_;
+  SlotTable<Component*> componentSlots_;
+  SlotTable<RoutineSlot> routineSlots_;
   std::size_t liveObjects_ = 0;
 
   std::vector<GameObject*> roots_;
