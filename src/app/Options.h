@@ -19,6 +19,9 @@ struct Options {
   std::optional<double> seconds;
   std::optional<long long> frames;
   std::string script;
+  bool autoplay = false;                 ///< the player bot plays
+  int autoplayLevels = 0;                ///< with autoplay: stop after this many level ends (0: no such stop)
+  std::string autoplayLog;               ///< where the bot writes its log of events (JSON), at the end
   std::string dumpState;
   std::string screenshot;
   CollectorSettings collector;           ///< url empty: the analytics stay in the outbox

@@ -5,15 +5,21 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <sstream>
+
+#include <charconv>
 
 #include <CLI/CLI.hpp>
 
 #include "app/GameSession.h"
 #include "app/Options.h"
+#include "app/PlayerBot.h"
 #include "app/Script.h"
 #include "app/ScriptPlayer.h"
 #include "app/StateDump.h"
 #include "app/WindowLoop.h"
+#include "platform/data/BoundedFile.h"
+#include "platform/data/Limits.h"
 #include "platform/data/LoadContext.h"
 #include "render/GameWindow.h"
 
@@ -23,18 +29,68 @@ namespace {
 
 constexpr int kBadInput = 2;
 
-int runHeadless(GameSession& session, const Options& o, const Script* script) {
+std::string numberText(double x) {
+  if (x == std::floor(x) && std::abs(x) < 1e15) return std::to_string(static_cast<long long>(x));
+  std::ostringstream ss;
+  ss << x;
+  return ss.str();
+}
+
+// Checks on the flag's text, before CLI11 converts it: a conversion alone takes "nan", wraps "-1" into
+// an unsigned seed and lets 1e300 seconds overflow the frame count.
+CLI::Validator decimalIn(double lo, double hi) {
+  return CLI::Validator(
+      [lo, hi](std::string& s) -> std::string {
+        double v = 0;
+        const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v) || v < lo || v > hi)
+          return "expected a number from " + numberText(lo) + " to " + numberText(hi) + ", not \"" + s + "\"";
+        return "";
+      },
+      "NUMBER in [" + numberText(lo) + ", " + numberText(hi) + "]");
+}
+
+CLI::Validator wholeIn(unsigned long long hi) {
+  return CLI::Validator(
+      [hi](std::string& s) -> std::string {
+        unsigned long long v = 0;
+        const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (s.empty() || s[0] == '-' || s[0] == '+' || r.ec != std::errc() || r.ptr != s.data() + s.size() || v > hi)
+          return "expected a whole number from 0 to " + std::to_string(hi) + ", not \"" + s + "\"";
+        return "";
+      },
+      "N in [0, " + std::to_string(hi) + "]");
+}
+
+// Every file the run will write is checked before play, so a path that cannot be written is refused
+// at once instead of failing after the whole run has played.
+void checkOutputs(const Options& o, const Script* script) {
+  auto check = [](const std::string& where, const std::string& what, const std::string& path) {
+    const std::string why = outputPathProblem(path);
+    if (!why.empty()) throw UsageError(where + "cannot write " + what + " to " + path + ": " + why);
+  };
+  if (!o.dumpState.empty()) check("--dump-state: ", "the state dump", o.dumpState);
+  if (!o.screenshot.empty()) check("--screenshot: ", "the screenshot", o.screenshot);
+  if (!o.autoplayLog.empty()) check("--autoplay-log: ", "the bot's log", o.autoplayLog);
+  if (!script) return;
+  for (const auto& c : script->commands()) {
+    if (c.kind == ScriptCommand::Kind::Dump)
+      check(script->name() + ":" + std::to_string(c.line) + ": ", "the state dump", c.path);
+  }
+}
+
+int runHeadless(GameSession& session, const Options& o, FramePlayer* player) {
   const float dt = static_cast<float>(1.0 / o.frameRate);
   long long limit = -1;
   if (o.frames) limit = *o.frames;
   if (o.seconds) limit = static_cast<long long>(std::ceil(*o.seconds * o.frameRate - 1e-6));
-  if (limit < 0 && !script) limit = static_cast<long long>(std::ceil(o.frameRate - 1e-6));  // one second
-  std::unique_ptr<ScriptPlayer> player;
-  if (script) player = std::make_unique<ScriptPlayer>(*script, session);
+  if (limit < 0 && o.autoplay && o.autoplayLevels > 0)  // a bot that never gets there still stops
+    limit = static_cast<long long>(std::ceil(o.autoplayLevels * PlayerBot::kMaxLevelTime * o.frameRate));
+  if (limit < 0 && (!player || o.autoplay)) limit = static_cast<long long>(std::ceil(o.frameRate - 1e-6));  // one second
   session.start();
   for (long long frame = 0;; ++frame) {
     if (limit >= 0 && frame >= limit) break;
-    if (limit < 0 && player && player->done()) break;
+    if (player && player->done()) break;
     session.engine().runFrame(dt);
     if (player) player->afterFrame(dt);
   }
@@ -52,14 +108,22 @@ int runProgram(int argc, char** argv) {
   app.add_option("--build", o.buildFile, "build list of scenes (default levels/build.json)");
   app.add_option("--level", o.level, "build index to open (default: where the player left off)");
   app.add_option("--save-dir", o.saveDir, "folder of the saved state (default $XDG_DATA_HOME/brewgrove)");
-  app.add_option("--seed", o.seed, "seed of the random source (default 1)");
+  app.add_option("--seed", o.seed, "seed of the random source (default 1)")->check(wholeIn(UINT64_MAX));
   app.add_option("--frame-rate", o.frameRate, "frames per second of a headless or scripted run (default 60)")
-      ->check(CLI::Range(1.0, 1000.0));
+      ->check(decimalIn(limits::kMinFrameRate, limits::kMaxFrameRate));
   auto* secs = app.add_option("--seconds", o.seconds, "run this many seconds of frames, then stop")
-                   ->check(CLI::NonNegativeNumber);
-  auto* frames = app.add_option("--frames", o.frames, "run this many frames, then stop")->check(CLI::NonNegativeNumber);
+                   ->check(decimalIn(0, limits::kRunSeconds));
+  auto* frames = app.add_option("--frames", o.frames, "run this many frames, then stop")
+                     ->check(wholeIn(static_cast<unsigned long long>(limits::kRunFrames)));
   secs->excludes(frames);
-  app.add_option("--script", o.script, "play script, run from the first frame");
+  auto* scriptFlag = app.add_option("--script", o.script, "play script, run from the first frame");
+  auto* autoplay = app.add_flag("--autoplay", o.autoplay, "the player bot plays from wherever the save stands");
+  autoplay->excludes(scriptFlag);
+  app.add_option("--autoplay-log", o.autoplayLog, "with --autoplay: write the bot's log of events (JSON) here at the end")
+      ->needs(autoplay);
+  app.add_option("--autoplay-levels", o.autoplayLevels, "with --autoplay: stop once the bot has ended this many levels")
+      ->check(CLI::Range(1, 1000))
+      ->needs(autoplay);
   app.add_option("--dump-state", o.dumpState, "write the state dump to this file at the end");
   app.add_option("--screenshot", o.screenshot, "write a PNG of the last frame to this file and exit (window only)");
   app.add_option("--collector", o.collector.url,
@@ -93,6 +157,7 @@ int runProgram(int argc, char** argv) {
     if (o.headless && o.gles) throw UsageError("--gles needs the window (drop --headless)");
     std::unique_ptr<Script> script;
     if (!o.script.empty()) script = std::make_unique<Script>(Script::load(o.script));
+    checkOutputs(o, script.get());
     if (!o.headless && !windowAvailable()) {
       std::fprintf(stderr,
                    "brewgrove: no display to open a window on.\n"
@@ -102,8 +167,21 @@ int runProgram(int argc, char** argv) {
     GameSession session(o, o.headless ? std::make_unique<RecordingVibration>() : makeDeviceVibration());
     if (!session.prefs().recoveryMessage().empty())
       std::fprintf(stderr, "brewgrove: %s\n", session.prefs().recoveryMessage().c_str());
-    if (o.headless) return runHeadless(session, o, script.get());
-    return runWindow(session, o, script.get());
+    for (const auto& w : session.prefs().valueWarnings()) std::fprintf(stderr, "brewgrove: %s\n", w.c_str());
+    std::unique_ptr<FramePlayer> player;
+    PlayerBot* bot = nullptr;
+    if (script) player = std::make_unique<ScriptPlayer>(*script, session);
+    if (o.autoplay) {
+      auto b = std::make_unique<PlayerBot>(session.engine(), o.autoplayLevels);
+      bot = b.get();
+      player = std::move(b);
+    }
+    const int status = o.headless ? runHeadless(session, o, player.get()) : runWindow(session, o, player.get());
+    if (bot && !o.autoplayLog.empty() && !bot->writeLog(o.autoplayLog, o.seed, o.frameRate)) {
+      std::fprintf(stderr, "brewgrove: cannot write the bot's log to %s\n", o.autoplayLog.c_str());
+      return 1;
+    }
+    return status;
   } catch (const LoadError& e) {
     std::fprintf(stderr, "brewgrove: refused level file %s\n", e.what());
   } catch (const ScriptError& e) {

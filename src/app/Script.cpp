@@ -5,11 +5,19 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/data/BoundedFile.h"
 #include "platform/data/ComponentRegistry.h"
+#include "platform/data/Limits.h"
 
 namespace bg {
 
 namespace {
+
+// A token as an error message repeats it: a 50 MB word must not come back whole.
+std::string quoted(const std::string& tok) {
+  if (tok.size() <= limits::kQuotedTokenBytes) return "\"" + tok + "\"";
+  return "\"" + tok.substr(0, limits::kQuotedTokenBytes) + "...\" (" + std::to_string(tok.size()) + " bytes)";
+}
 
 std::vector<std::string> tokenize(const std::string& line, const std::string& where) {
   std::vector<std::string> out;
@@ -47,11 +55,10 @@ bool toInt(const std::string& s, long long& v) {
 }  // namespace
 
 Script Script::load(const std::string& file) {
-  std::ifstream in(file);
-  if (!in) throw ScriptError(file + ": cannot read the script");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return parse(ss.str(), file);
+  std::string why;
+  auto text = readBoundedFile(file, limits::kScriptBytes, why);
+  if (!text) throw ScriptError(file + ": cannot read the script: " + why);
+  return parse(*text, file);
 }
 
 Script Script::parse(const std::string& text, const std::string& name) {
@@ -63,14 +70,21 @@ Script Script::parse(const std::string& text, const std::string& name) {
   while (std::getline(in, line)) {
     ++number;
     const std::string where = name + ":" + std::to_string(number);
+    if (line.size() > limits::kScriptLineBytes)
+      throw ScriptError(where + ": a line of at most " + std::to_string(limits::kScriptLineBytes) + " bytes (this one has " +
+                        std::to_string(line.size()) + ")");
     const auto t = tokenize(line, where);
     if (t.empty()) continue;
     auto need = [&](std::size_t n, const char* usage) {
       if (t.size() != n) throw ScriptError(where + ": expected `" + usage + "`");
     };
+    // Every number is finite and held to the magnitude a level file may use, so the cast to float
+    // that follows is always defined.
     auto num = [&](const std::string& tok, const char* what) {
       double v;
-      if (!toDouble(tok, v)) throw ScriptError(where + ": " + what + " must be a number, not \"" + tok + "\"");
+      if (!toDouble(tok, v)) throw ScriptError(where + ": " + what + " must be a number, not " + quoted(tok));
+      if (std::abs(v) > limits::kNumberMagnitude)
+        throw ScriptError(where + ": " + what + " must lie within +-" + std::to_string(static_cast<long long>(limits::kNumberMagnitude)));
       return v;
     };
     ScriptCommand c{};
@@ -79,12 +93,14 @@ Script Script::parse(const std::string& text, const std::string& name) {
     if (cmd == "wait") {
       need(2, "wait SECONDS");
       c.kind = ScriptCommand::Kind::Wait;
-      c.number = num(t[1], "SECONDS");
-      if (c.number < 0) throw ScriptError(where + ": SECONDS must not be negative");
+      if (!toDouble(t[1], c.number) || c.number < 0 || c.number > limits::kRunSeconds)
+        throw ScriptError(where + ": SECONDS must be a number from 0 to " +
+                          std::to_string(static_cast<long long>(limits::kRunSeconds)) + ", not " + quoted(t[1]));
     } else if (cmd == "frames") {
       need(2, "frames N");
       c.kind = ScriptCommand::Kind::Frames;
-      if (!toInt(t[1], c.count) || c.count < 0) throw ScriptError(where + ": N must be a whole number >= 0");
+      if (!toInt(t[1], c.count) || c.count < 0 || c.count > limits::kRunFrames)
+        throw ScriptError(where + ": N must be a whole number from 0 to " + std::to_string(limits::kRunFrames));
     } else if (cmd == "stick") {
       need(3, "stick H V");
       c.kind = ScriptCommand::Kind::Stick;
@@ -98,12 +114,19 @@ Script Script::parse(const std::string& text, const std::string& name) {
       c.x = static_cast<float>(num(t[2], "X"));
       c.y = static_cast<float>(num(t[3], "Y"));
       c.z = static_cast<float>(num(t[4], "Z"));
+    } else if (cmd == "turn") {
+      need(5, "turn PATH X Y Z");
+      c.kind = ScriptCommand::Kind::Turn;
+      c.path = t[1];
+      c.x = static_cast<float>(num(t[2], "X"));
+      c.y = static_cast<float>(num(t[3], "Y"));
+      c.z = static_cast<float>(num(t[4], "Z"));
     } else if (cmd == "call") {
       if (t.size() != 3 && t.size() != 4) throw ScriptError(where + ": expected `call PATH Type.Method [ARG]`");
       c.kind = ScriptCommand::Kind::Call;
       c.path = t[1];
       const auto dot = t[2].find('.');
-      if (dot == std::string::npos) throw ScriptError(where + ": the method must read Type.Method, not \"" + t[2] + "\"");
+      if (dot == std::string::npos) throw ScriptError(where + ": the method must read Type.Method, not " + quoted(t[2]));
       c.type = t[2].substr(0, dot);
       c.method = t[2].substr(dot + 1);
       c.entry = ComponentRegistry::instance().findMethod(c.type, c.method);
@@ -141,13 +164,16 @@ Script Script::parse(const std::string& text, const std::string& name) {
       need(2, "load N");
       c.kind = ScriptCommand::Kind::Load;
       if (!toInt(t[1], c.count) || c.count < 0) throw ScriptError(where + ": N must be a build index");
+    } else if (cmd == "stats") {
+      need(1, "stats");
+      c.kind = ScriptCommand::Kind::Stats;
     } else if (cmd == "dump") {
       need(2, "dump FILE");
       c.kind = ScriptCommand::Kind::Dump;
       c.path = t[1];
     } else {
-      throw ScriptError(where + ": unknown command \"" + cmd +
-                        "\" (wait, frames, stick, teleport, call, tap, load, dump)");
+      throw ScriptError(where + ": unknown command " + quoted(cmd) +
+                        " (wait, frames, stick, teleport, turn, call, tap, load, dump, stats)");
     }
     s.commands_.push_back(std::move(c));
   }

@@ -8,6 +8,7 @@
 //   tap PATH                click an object's centre through the pointer event system
 //   load N                  load build index N
 //   dump FILE               write the state dump now
+//   stats                   print game time, frame, live objects, routines and resident memory
 //
 // Paths with spaces are written in double quotes. The whole script is checked before the run starts,
 // so a misspelt command never leaves a half-played save behind; what can only be known while playing
@@ -26,7 +27,7 @@ class Engine;
 struct MethodEntry;
 
 struct ScriptCommand {
-  enum class Kind { Wait, Frames, Stick, Teleport, Call, Tap, Load, Dump };
+  enum class Kind { Wait, Frames, Stick, Teleport, Turn, Call, Tap, Load, Dump, Stats };
   Kind kind;
   int line = 0;
   double number = 0;       ///< wait seconds

@@ -1,5 +1,10 @@
 #include "app/ScriptPlayer.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
 #include "app/GameSession.h"
 #include "app/StateDump.h"
 #include "platform/core/Engine.h"
@@ -7,6 +12,18 @@
 #include "platform/ui/EventSystem.h"
 
 namespace bg {
+
+namespace {
+
+// Resident memory of this process in bytes, from /proc (0 where there is none).
+long long residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long long size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return 0;
+  return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+}  // namespace
 
 void ScriptPlayer::fail(const ScriptCommand& c, const std::string& why) const {
   throw ScriptError(script_.name() + ":" + std::to_string(c.line) + ": " + why);
@@ -45,6 +62,9 @@ void ScriptPlayer::execute(const ScriptCommand& c) {
     case ScriptCommand::Kind::Teleport:
       object().setPosition({c.x, c.y, c.z});
       break;
+    case ScriptCommand::Kind::Turn:
+      object().setLocalEulerAngles({c.x, c.y, c.z});
+      break;
     case ScriptCommand::Kind::Call: {
       GameObject& o = object();
       Component* comp = o.getByName(c.type);
@@ -67,6 +87,13 @@ void ScriptPlayer::execute(const ScriptCommand& c) {
       break;
     case ScriptCommand::Kind::Dump:
       writeStateDump(session_, c.path);
+      break;
+    case ScriptCommand::Kind::Stats:
+      // One line a tool can split on spaces; the soak run reads it.
+      std::printf("stats: time %.1f s, frame %llu, objects %zu, routines %zu, resident %.1f MiB\n", e.time().time,
+                  static_cast<unsigned long long>(e.time().frameCount), e.objectCount(), e.routineCount(),
+                  static_cast<double>(residentBytes()) / (1024.0 * 1024.0));
+      std::fflush(stdout);
       break;
   }
 }

@@ -4,18 +4,19 @@
 
 #include <cstddef>
 
+#include "app/FramePlayer.h"
 #include "app/Script.h"
 
 namespace bg {
 
 class GameSession;
 
-class ScriptPlayer {
+class ScriptPlayer : public FramePlayer {
  public:
   ScriptPlayer(const Script& script, GameSession& session) : script_(script), session_(session) {}
   /// Call after each frame with its frame time; throws ScriptError for a command that cannot be done.
-  void afterFrame(float dt);
-  bool done() const { return next_ >= script_.commands().size() && waitFrames_ == 0 && waitSeconds_ <= 0; }
+  void afterFrame(float dt) override;
+  bool done() const override { return next_ >= script_.commands().size() && waitFrames_ == 0 && waitSeconds_ <= 0; }
 
  private:
   void execute(const ScriptCommand& c);

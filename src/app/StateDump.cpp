@@ -17,6 +17,7 @@
 #include "trade/ShoppingTableController.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/ClipBank.h"
+#include "platform/services/VirtualCamera.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
@@ -37,7 +38,7 @@ nlohmann::ordered_json argJson(const AnalyticsArg& a) {
 }
 
 // What stations hold, which no label shows in full: with the inventory in the preferences, every unit
-// of material can be accounted for from a dump.
+// of material can be accounted for from a dump. A virtual camera's priority tells which view is up.
 nlohmann::ordered_json stationState(GameObject& o) {
   nlohmann::ordered_json s = nlohmann::ordered_json::object();
   if (auto* k = o.get<KazanFireController>()) {
@@ -59,6 +60,7 @@ nlohmann::ordered_json stationState(GameObject& o) {
   if (auto* t = o.get<ShoppingTableController>()) s["currentPotionCount"] = t->currentPotionCount;
   if (auto* m = o.get<MoneyManager>()) s["moneyCount"] = m->moneyList.size();
   if (auto* u = o.get<UIManager>()) s["inGameScore"] = u->inGameScore;
+  if (auto* v = o.get<VirtualCamera>()) s["priority"] = v->priority;
   return s;
 }
 
@@ -113,13 +115,22 @@ nlohmann::ordered_json stateDump(GameSession& session) {
 
 void writeStateDump(GameSession& session, const std::string& file) {
   const std::string tmp = file + ".tmp";
+  // Whatever goes wrong, no half-written temporary is left behind.
+  auto fail = [&](const std::string& why) {
+    std::error_code ec;
+    std::filesystem::remove(tmp, ec);
+    throw std::runtime_error("cannot write the state dump to " + file + (why.empty() ? "" : ": " + why));
+  };
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write the state dump to " + file);
+    if (!out) fail("");
     out << stateDump(session).dump(1) << '\n';
-    if (!out) throw std::runtime_error("cannot write the state dump to " + file);
+    out.flush();
+    if (!out) fail("");
   }
-  std::filesystem::rename(tmp, file);
+  std::error_code ec;
+  std::filesystem::rename(tmp, file, ec);
+  if (ec) fail(ec.message());
 }
 
 }  // namespace bg

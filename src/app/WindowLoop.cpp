@@ -9,14 +9,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <thread>
 
+#include "app/FramePlayer.h"
 #include "app/GameSession.h"
 #include "app/Options.h"
-#include "app/Script.h"
-#include "app/ScriptPlayer.h"
 #include "app/StateDump.h"
 #include "render/GameWindow.h"
 
@@ -27,12 +25,10 @@ constexpr float kMaxFrameTime = 0.1f;     // s: a stall (a dragged window, a deb
 constexpr double kScreenshotSeconds = 1.0;  // how long a --screenshot run without other limits plays
 }  // namespace
 
-int runWindow(GameSession& session, const Options& o, const Script* script) {
+int runWindow(GameSession& session, const Options& o, FramePlayer* player) {
   Engine& engine = session.engine();
   GameWindow window(engine, o.gles);
 
-  std::unique_ptr<ScriptPlayer> player;
-  if (script) player = std::make_unique<ScriptPlayer>(*script, session);
   // The same limits as a headless run: frames, or seconds of frame time; a script alone runs to its
   // end; a screenshot alone is taken after a second; otherwise the window stays until it is closed.
   std::optional<long long> frameLimit = o.frames;

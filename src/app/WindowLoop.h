@@ -5,9 +5,10 @@ namespace bg {
 
 class GameSession;
 struct Options;
-class Script;
+class FramePlayer;
 
-/// Runs the game in a window until it is closed (or the script / --screenshot ends it); exit status.
-int runWindow(GameSession& session, const Options& options, const Script* script);
+/// Runs the game in a window until it is closed (or the script / --screenshot ends it), `player` (a
+/// script or the bot, may be null) playing after each frame; exit status.
+int runWindow(GameSession& session, const Options& options, FramePlayer* player);
 
 }  // namespace bg

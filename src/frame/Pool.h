@@ -19,7 +19,7 @@ struct Pool {
   static void describe(Fields<Pool>& f) {
     f.field("tag", &Pool::tag);
     f.field("template", &Pool::template_);
-    f.field("size", &Pool::size);
+    f.field("size", &Pool::size, Range{0, 1000});  // clones made at load
   }
 };
 

@@ -7,10 +7,14 @@
 
 #include "frame/Events.h"
 #include "frame/Helper.h"
+#include "frame/LabelShake.h"
+#include "platform/audio/Sound.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Saturating.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/services/AudioListener.h"
 #include "platform/services/PreferenceStore.h"
+#include "platform/services/SavedValues.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -21,7 +25,7 @@ Ref<UIManager> UIManager::Instance;
 
 BG_COMPONENT(UIManager, f) {
   f.field("inGameScore", &UIManager::inGameScore);
-  f.field("loopStartIndex", &UIManager::loopStartIndex);
+  f.field("loopStartIndex", &UIManager::loopStartIndex, Range{0, 1000});  // a build index
   f.field("isRandom", &UIManager::isRandom);
   f.field("fadeInOutDuration", &UIManager::fadeInOutDuration);
   f.field("hudScore", &UIManager::hudScore);
@@ -56,6 +60,12 @@ BG_COMPONENT(UIManager, f) {
 }
 
 BG_CLEAR_ON_TEARDOWN(UIManager::Instance);
+
+// The counters only ever count up from 0, and the settings are written as 1 or 0.
+BG_SAVED_VALUE("Level", 0, INT_MAX, 0);
+BG_SAVED_VALUE("LoopCount", 0, INT_MAX, 0);
+BG_SAVED_VALUE("Sound", 0, 1, 1);
+BG_SAVED_VALUE("Vibration", 0, 1, 1);
 
 namespace {
 
@@ -107,7 +117,7 @@ void UIManager::atLoad() {
   setLabel(finalScore, std::to_string(score));
   if (!prefs.hasKey("Level")) prefs.setInt("Level", 0);
   currentLevel = prefs.getInt("Level");
-  setLabel(levelText, "Level " + std::to_string(currentLevel + 1));
+  setLabel(levelText, "Level " + std::to_string(saturatingAdd(currentLevel, 1)));
   if (!prefs.hasKey("LoopCount")) prefs.setInt("LoopCount", 0);
   loopCount = prefs.getInt("LoopCount");
   if (!prefs.hasKey("Vibration")) prefs.setInt("Vibration", 1);
@@ -140,11 +150,18 @@ void UIManager::atFirstFrame() {
 }
 
 void UIManager::ScoreAdd(int a) {
-  // Worked out in 64 bits and pinned to the int range: a huge gain or spending stops at the end of the
-  // range instead of wrapping round to the other sign.
-  const std::int64_t change = a < 0 ? std::int64_t{a} : std::int64_t{5} * a;
-  score = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{score} + change, INT32_MIN, INT32_MAX));
+  score = saturatingAdd(score, a < 0 ? a : saturatingMul(5, a));
   engine().prefs()->setInt("Score", score);
+  setLabel(hudScore, std::to_string(score));
+  if (a > 0)
+    if (Text* label = hudScore.get())
+      if (auto* shake = label->gameObject().getInParent<LabelShake>()) shake->Shake();
+}
+
+void UIManager::ScoreAddWith(int a, const PrefWrite& alongside) {
+  const int next = saturatingAdd(score, a < 0 ? a : saturatingMul(5, a));
+  engine().prefs()->setMany({{"Score", next}, alongside});
+  score = next;  // only once saved: a failed write leaves the money as it was
   setLabel(hudScore, std::to_string(score));
 }
 
@@ -175,7 +192,7 @@ void UIManager::NextLevel() {
   const int c = engine().activeSceneIndex();
   int next;
   if (c + 1 >= n) {
-    ++loopCount;
+    loopCount = saturatingAdd(loopCount, 1);
     engine().prefs()->setInt("LoopCount", loopCount);
     next = loopStartIndex;
   } else if (isRandom && loopCount >= 1) {
@@ -185,7 +202,7 @@ void UIManager::NextLevel() {
     next = c + 1;
   }
   engine().loadScene(next);
-  setLabel(levelText, "Level " + std::to_string(currentLevel + 1));
+  setLabel(levelText, "Level " + std::to_string(saturatingAdd(currentLevel, 1)));
   inGameScore = 0.0f;
   Events::StopConfettiesEvent.raise();
   Events::LevelStartedEvent.raise();
@@ -194,14 +211,17 @@ void UIManager::NextLevel() {
 void UIManager::LevelCompleted() {
   randomHappening = isRandom;
   Events::LevelCompletedEvent.raise();
+  Sound::Play(clip::levelComplete);
   setLabel(hudScore, std::to_string(score));
   setLabel(finalScore, FloatText(inGameScore));
   begin(Helper::FadeIn(glm::vec3(1.0f), levelCompleted, fadeInOutDuration));
-  ++currentLevel;
+  currentLevel = saturatingAdd(currentLevel, 1);
   engine().prefs()->setInt("Level", currentLevel);
   const int n = engine().sceneCount();
   const int c = engine().activeSceneIndex();
-  if (n > 0 && ((c % n) == currentLevel + ((loopCount * loopStartIndex) % n) || randomHappening)) {
+  // In 64 bits: a long-played save holds a loop count whose product with the loop start leaves int.
+  if (n > 0 && ((c % n) == static_cast<long long>(currentLevel) + (static_cast<long long>(loopCount) * loopStartIndex) % n ||
+                randomHappening)) {
     if (Image* img = congratsImage.get(); img && !finishSprites.empty()) {
       img->sprite = finishSprites[static_cast<std::size_t>(
           engine().random().range(0, static_cast<int>(finishSprites.size())))];
@@ -238,9 +258,7 @@ Routine UIManager::ProtectScreen() {
 void UIManager::LeaderBoardCount() {
   begin(Helper::FadeIn(glm::vec3(1.0f), leaderBoardObject, fadeInOutDuration));
   PreferenceStore& prefs = *engine().prefs();
-  // No lower bound, but no wrap-around either: a saved rank near the bottom of the int range stays there.
-  const long long rank = static_cast<long long>(prefs.getInt("currentLevelRank")) - engine().random().range(7, 13);
-  currentLevelRank = static_cast<int>(std::max<long long>(rank, INT_MIN));
+  currentLevelRank = saturatingAdd(prefs.getInt("currentLevelRank"), -engine().random().range(7, 13));
   prefs.setInt("currentLevelRank", currentLevelRank);
   callIfPresent(leaderBoardManager, "LeaderBoardManager", "ChangeTheRankOfUser", CallArg(currentLevelRank));
 }

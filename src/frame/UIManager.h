@@ -11,6 +11,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
 #include "platform/data/FieldTable.h"
+#include "platform/services/PreferenceStore.h"
 
 namespace bg {
 
@@ -57,6 +58,9 @@ class UIManager : public Component {
   /// Adds money: gains are multiplied by 5, spending (negative) is taken unchanged; the result stops at
   /// the ends of the int range. Saves "Score".
   void ScoreAdd(int a);
+  /// ScoreAdd, with "Score" and `alongside` saved in one transaction: a payment step and the price
+  /// still to pay after it are kept or lost together, whenever the game is killed.
+  void ScoreAddWith(int a, const PrefWrite& alongside);
   void NextLevel();
   void LevelCompleted();
   void LevelFailed();

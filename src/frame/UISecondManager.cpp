@@ -5,6 +5,7 @@
 #include "frame/TagManager.h"
 #include "frame/TutorialController.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Saturating.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/services/PreferenceStore.h"
 #include "platform/ui/Text.h"
@@ -97,7 +98,7 @@ void UISecondManager::add(int index, int amount) {
   const Counter& c = kCounters[index];
   int& count = this->*c.count;
   const bool wasShown = count > 0;
-  count += amount;
+  count = saturatingAdd(count, amount);
   engine().prefs()->setInt(c.key, count);
   show(index);
   if (wasShown != (count > 0)) packSlots();

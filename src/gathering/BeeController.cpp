@@ -2,6 +2,7 @@
 
 #include "frame/TagManager.h"
 #include "frame/UISecondManager.h"
+#include "gathering/PiecePopups.h"
 #include "platform/audio/Sound.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
@@ -66,6 +67,7 @@ Routine BeeController::BeeCatchingStarted(Ref<Animator> anim) {
   co_await seconds(kVanishTime);
 
   if (UISecondManager* inventory = UISecondManager::instance.get()) inventory->AddMaterial(1, materialType);
+  PiecePopups::ShowFor(materialType);
   if (Animator* a = anim.get()) a->setBool(TagManager::KAZMA_BOOL_ANIM, false);
   showSlider(false);
   co_await seconds(kLeaveTime);

@@ -14,7 +14,7 @@ BG_COMPONENT(BoneCollectibleController, f) {
   f.field("instantiateMaterial", &BoneCollectibleController::instantiateMaterial);
   f.field("woodenLogTransforms", &BoneCollectibleController::woodenLogTransforms);
   f.field("UI_plus_sprite", &BoneCollectibleController::UI_plus_sprite);
-  f.field("health", &BoneCollectibleController::health);
+  f.field("health", &BoneCollectibleController::health, Range{0, 10000});  // hits
   f.field("bonesLeft", &BoneCollectibleController::bonesLeft);
   f.field("particleTemplates", &BoneCollectibleController::particleTemplates);
   f.field("boneCreateTransform", &BoneCollectibleController::boneCreateTransform);

@@ -4,6 +4,7 @@
 
 #include "frame/TagManager.h"
 #include "frame/UISecondManager.h"
+#include "gathering/PiecePopups.h"
 #include "platform/audio/Sound.h"
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
@@ -109,6 +110,7 @@ Routine InstantiatedSingleMaterials::CollectFlowers() {
     }
     if (inventory) inventory->AddMaterial(1, singleMaterialType);
     Sound::Play(clip::pieceArrive);  // heard as it counts: a pile emptied into the player pips along
+    PiecePopups::ShowFor(singleMaterialType);
     --singleCreatedMaterialCount;
     refreshMachineLabel();
     if (piece && uiSprite) {

@@ -5,6 +5,7 @@
 #include "frame/Helper.h"
 #include "frame/TagManager.h"
 #include "frame/UISecondManager.h"
+#include "gathering/PiecePopups.h"
 #include "platform/audio/Sound.h"
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
@@ -86,6 +87,7 @@ void MaterialCollectedController::triggerStay(Collider& other) {
   if (!inventory) return;
   inventory->AddMaterial(1, materialType);
   Sound::Play(clip::pieceArrive);
+  PiecePopups::ShowFor(materialType);
   engine().destroy(&gameObject());
 }
 

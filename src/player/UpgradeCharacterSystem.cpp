@@ -5,9 +5,11 @@
 #include "frame/TagManager.h"
 #include "frame/UIManager.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Saturating.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/physics/Collider.h"
 #include "platform/services/PreferenceStore.h"
+#include "platform/services/SavedValues.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "player/PlayerMovement.h"
@@ -27,6 +29,12 @@ constexpr const char* kSpeedKey = "upgradeSpeed";
 constexpr const char* kCapacityLevelKey = "maxCollectedLevel";
 constexpr const char* kCapacityKey = "maxCollected";
 constexpr const char* kBoughtOut = "MAX";
+
+// Each key counts upgrades bought, at most kMaxLevel; "maxCollected" grows by kCapacityStep with each.
+// "upgradeSpeed" is also the speed bonus in m/s, so a value beyond them would fling the character.
+BG_SAVED_VALUE(kSpeedKey, 0, UpgradeCharacterSystem::kMaxLevel, 0);
+BG_SAVED_VALUE(kCapacityLevelKey, 0, UpgradeCharacterSystem::kMaxLevel, 0);
+BG_SAVED_VALUE(kCapacityKey, 0, UpgradeCharacterSystem::kMaxLevel * UpgradeCharacterSystem::kCapacityStep, 0);
 
 int price(int level, int lastLevel) { return level >= 0 && level <= lastLevel ? 100 * (level + 1) : 0; }
 }  // namespace
@@ -122,7 +130,7 @@ void UpgradeCharacterSystem::MaxFollowerCapasityUpgrade() {
   if (!money || !prefs || money->score < MoneyToBuy2(level)) return;
   money->ScoreAdd(-MoneyToBuy(level));
   prefs->setInt(kCapacityLevelKey, level + 1);
-  prefs->setInt(kCapacityKey, prefs->getInt(kCapacityKey) + kCapacityStep);
+  prefs->setInt(kCapacityKey, saturatingAdd(prefs->getInt(kCapacityKey), kCapacityStep));
   const int now = capacityLevel();
   if (now > kMaxLevel - 1) showBoughtOut(moneyTxtCapasity);
   else showPrice(moneyTxtCapasity, MoneyToBuy2(now));

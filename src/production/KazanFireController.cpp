@@ -6,6 +6,7 @@
 #include "frame/TagManager.h"
 #include "frame/TutorialController.h"
 #include "frame/UISecondManager.h"
+#include "platform/audio/Sound.h"
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/physics/Collider.h"
@@ -14,6 +15,7 @@
 #include "platform/visual/SpriteRenderer.h"
 #include "production/MaterialDroppedMovement.h"
 #include "production/PotionCollectingController.h"
+#include "production/StationSquash.h"
 
 namespace bg {
 
@@ -134,7 +136,9 @@ Routine KazanFireController::AddWoddToMachine() {
     co_await seconds(kIntakeGap);
     // Checked before the next run takes its log (its first step runs inside begin), so the fire
     // lights 0.1 s after the 10th log, and the label counts the logs that are in.
+    const bool wasLit = isKazanWorkingAfter10;
     CheckKazanWorking();
+    if (!wasLit && isKazanWorkingAfter10) Sound::Play(clip::fireLight);
     woodMaterialDropCorotine = begin(AddWoddToMachine());
     co_return;
   }
@@ -185,6 +189,7 @@ Routine KazanFireController::StartMakingPotion() {
     PotionCollectingController* pile = pileForBrewing();
     if (!pile || pile->potionCount >= maxFlowerCount) {
       isMakingPotionForOneMaterial = false;
+      Sound::StopLoop(*this, clip::brewBubble);
       co_return;
     }
     isMakingPotionForOneMaterial = true;
@@ -192,16 +197,19 @@ Routine KazanFireController::StartMakingPotion() {
     pile = pileForBrewing();
     if (!pile || materialOne_InMachine <= 0 || !isKazanWorkingAfter10) {
       isMakingPotionForOneMaterial = false;
+      Sound::StopLoop(*this, clip::brewBubble);
       co_return;
     }
     --materialOne_InMachine;
     --currentWood;
     CheckKazanWorking();
     ++pile->potionCount;
+    Sound::StartLoop(*this, clip::brewBubble);
     co_await seconds(kBrewTime);
     // The pile was there when the potion was started; should it have gone since, so has the potion.
     if (!(pile = potionCollectingController.get())) {
       isMakingPotionForOneMaterial = false;
+      Sound::StopLoop(*this, clip::brewBubble);
       co_return;
     }
     pile->PlaceBrewedPotion(*this);
@@ -213,19 +221,25 @@ Routine KazanFireController::StartMakingPotion() {
 Routine KazanFireController::StartMakingTwoMaterialPotion() {
   for (;;) {
     PotionCollectingController* pile = pileForBrewing();
-    if (!pile || pile->potionCount >= maxFlowerCount) co_return;
+    if (!pile || pile->potionCount >= maxFlowerCount) break;
     co_await seconds(kBrewStart);
     pile = pileForBrewing();
-    if (!pile || materialOne_InMachine <= 0 || materialTwo_InMachine <= 0 || !isKazanWorkingAfter10) co_return;
+    if (!pile || materialOne_InMachine <= 0 || materialTwo_InMachine <= 0 || !isKazanWorkingAfter10) break;
     --materialOne_InMachine;
     --materialTwo_InMachine;
     --currentWood;
     ++pile->potionCount;
     CheckKazanWorking();
+    ++twoMaterialBrews_;
+    Sound::StartLoop(*this, clip::brewBubble);
     co_await seconds(kBrewTime);
-    if (!(pile = potionCollectingController.get())) co_return;
+    --twoMaterialBrews_;
+    if (!(pile = potionCollectingController.get())) break;
     pile->PlaceBrewedPotion(*this);
   }
+  // Each stay at the cauldron starts a run of its own: the bubbling stops only when the run that ends
+  // leaves no potion brewing in another.
+  if (twoMaterialBrews_ == 0) Sound::StopLoop(*this, clip::brewBubble);
 }
 
 void KazanFireController::launchPiece(const TemplateRef& item, float dy) {
@@ -244,6 +258,7 @@ void KazanFireController::launchPiece(const TemplateRef& item, float dy) {
   to.y += dy;
   to.z += random.range(-kDropSpread, kDropSpread);
   MaterialDroppedMovement::LaunchIntoMachine(engine(), *t, from, to);
+  StationSquash::Poke(gameObject());
 }
 
 void KazanFireController::InstantiateGristsMaterials() { launchPiece(singleMaterial, 0.0f); }
@@ -251,6 +266,7 @@ void KazanFireController::InstantiateGristsMaterials() { launchPiece(singleMater
 void KazanFireController::InstantiateGristsSecondMaterials() { launchPiece(multipleMaterial, 0.0f); }
 
 void KazanFireController::InstantiateWood() {
+  Sound::Play(clip::logIntoCauldron);
   if (GM* gm = GM::instance.get()) launchPiece(gm->woodObject, kWoodDrop);
 }
 

@@ -132,6 +132,9 @@ class KazanFireController : public Component {
   void launchPiece(const TemplateRef& item, float dy);
   /// The collector, when there is one that can take potions; brewing loops start no potion otherwise.
   PotionCollectingController* pileForBrewing() const;
+
+  /// Two-ingredient potions between their ingredients being taken and their landing on the pile.
+  int twoMaterialBrews_ = 0;
 };
 
 }  // namespace bg

@@ -19,6 +19,7 @@
 #include "platform/ui/Text.h"
 #include "player/RotateArounZ.h"
 #include "production/MaterialDroppedMovement.h"
+#include "production/StationSquash.h"
 
 namespace bg {
 
@@ -111,6 +112,7 @@ Routine MaterialDropperFirstSection::StartSendingMaterialsToMachine() {
     if (!inv || inv->CheckMaterial(materialType) < 1) co_return;
     inv->AddMaterial(-1, materialType);
     ++flowerCount_InMachine;
+    StationSquash::Poke(gameObject());
     InstantiateGristsMaterials();
     if (inv->CheckMaterial(materialType) < 1) co_return;  // the blades keep turning until the player leaves
   }

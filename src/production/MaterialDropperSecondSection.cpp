@@ -12,6 +12,7 @@
 #include "production/KazanFireController.h"
 #include "production/MaterialDroppedMovement.h"
 #include "production/PotionCollectingController.h"
+#include "production/StationSquash.h"
 
 namespace bg {
 
@@ -85,6 +86,7 @@ Routine MaterialDropperSecondSection::sendMaterial(MaterialType material, int* i
   if (!(inv = inventory()) || inv->CheckMaterial(material) <= 0) co_return;
   inv->AddMaterial(-1, material);
   ++*inMachine;
+  StationSquash::Poke(gameObject());
   co_await seconds(engine().random().range(0.0f, kLaunchJitter));
   InstantiateGristsMaterials(gristIndex);
   if ((inv = inventory()) && inv->CheckMaterial(material) > 0)

@@ -3,6 +3,7 @@
 #include "frame/Helper.h"
 #include "frame/TagManager.h"
 #include "frame/UISecondManager.h"
+#include "platform/audio/Sound.h"
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/physics/Collider.h"
@@ -102,6 +103,7 @@ void PotionCollectingController::PlaceBrewedPotion(Component& brewer) {
   brewer.begin(Helper::ScaleChanger(o->ref(), glm::vec3(0.0f), glm::vec3(1.0f), kGrowTime));
   potionList.push_back(o->ref());
   DropPointHandle();
+  Sound::Play(clip::potionPop);
 }
 
 }  // namespace bg

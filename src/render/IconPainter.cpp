@@ -342,6 +342,15 @@ void paintPlus(Picture& p) {
          Color{0.5f, 0.95f, 0.45f}, Color{0.2f, 0.7f, 0.25f});
 }
 
+// The "+1" over a piece reaching the character: a plus and a one, in the gathering green.
+void paintPlusOne(Picture& p) {
+  p.fill([](glm::vec2 q) {
+    const float plus = unite(box(q, {-0.38f, 0}, {0.36f, 0.12f}, 0.05f), box(q, {-0.38f, 0}, {0.12f, 0.36f}, 0.05f));
+    const float one = unite(capsule(q, {0.48f, -0.62f}, {0.48f, 0.62f}, 0.14f), capsule(q, {0.48f, 0.62f}, {0.22f, 0.4f}, 0.12f));
+    return unite(plus, one);
+  }, Color{0.55f, 1.0f, 0.45f}, Color{0.2f, 0.7f, 0.25f});
+}
+
 void paintCheck(Picture& p) {
   p.fill([](glm::vec2 q) { return unite(capsule(q, {-0.62f, 0.02f}, {-0.18f, -0.45f}, 0.15f), capsule(q, {-0.18f, -0.45f}, {0.66f, 0.52f}, 0.15f)); },
          Color{0.5f, 0.95f, 0.45f}, Color{0.2f, 0.7f, 0.25f});
@@ -584,6 +593,7 @@ const Entry kEntries[] = {
     {"arrow_right", [](Picture& p) { paintArrow(p, -90.0f); }, true},
     {"star", paintStar, true},
     {"plus", paintPlus, true},
+    {"plus_one", paintPlusOne, true},
     {"check", paintCheck, true},
     {"close", paintClose, true},
     {"heart", paintHeart, true},

@@ -3,7 +3,7 @@
 // outline so that an icon reads on grass, sky and panels alike.
 //
 // Names: coin, money, log, flower, mushroom, pumpkin, bee, butterfly, bone, honey, wing,
-// potion1..potion6, lock, arrow (up; arrow_down, arrow_left, arrow_right), star, plus, check, close,
+// potion1..potion6, lock, arrow (up; arrow_down, arrow_left, arrow_right), star, plus, plus_one, check, close,
 // heart, crown, hand, gear, sound_on, sound_off, vibration_on, vibration_off, and the plain shapes
 // circle, ring, dot (soft, for particles), spark, square, white and panel (a rounded rectangle that
 // is drawn nine-sliced so its corners keep their shape at any size; also "rounded", "button", "bar").

@@ -65,8 +65,10 @@ out vec3 vNormal;
 out vec3 vWorld;
 out vec4 vColor;
 out vec4 vLight;
+flat out float vWater;
 void main() {
   float b = iN0.w;
+  vWater = iN2.w;
   vec4 world = iModel * vec4(deform(aPos, b, iN1.w), 1.0);
   vec3 n = normalize(mat3(iN0.xyz, iN1.xyz, iN2.xyz) * deformNormal(aNormal, b));
   vNormal = n;
@@ -83,6 +85,8 @@ in vec3 vNormal;
 in vec3 vWorld;
 in vec4 vColor;
 in vec4 vLight;
+flat in float vWater;
+uniform float uTime;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
@@ -115,6 +119,16 @@ void main() {
   // Sky light from above, a little less from below: the undersides of things read as undersides.
   vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
   vec3 color = vColor.rgb * (ambient + uSunColor * direct * vis);
+  if (vWater > 0.5) {
+    // Two swells crossing at an angle and a finer chop, all drifting: crests catch the light, troughs
+    // darken, and the pattern slides past the shore without a vertex moving.
+    vec2 p = vWorld.xz;
+    float swell = sin(p.x * 0.45 + p.y * 0.2 + uTime * 1.1) * sin(p.y * 0.38 - p.x * 0.15 - uTime * 0.8);
+    float chop = sin(p.x * 1.7 - p.y * 1.1 + uTime * 2.3) * 0.5 + sin(p.y * 2.1 + p.x * 0.6 - uTime * 1.9) * 0.5;
+    float h = swell * 0.7 + chop * 0.3;
+    color *= 0.9 + 0.16 * h;
+    color += vec3(0.55, 0.65, 0.7) * smoothstep(0.55, 0.9, h) * 0.35;
+  }
   float fog = clamp((length(toEye) - 60.0) / 120.0, 0.0, 0.6);
   fragColor = vec4(mix(color, uFogColor, fog), 1.0);
 }
@@ -264,6 +278,7 @@ void Renderer::buildMesh(Primitive kind) {
 
 void Renderer::render(Engine& engine, glm::ivec2 size) {
   drawCalls_ = 0;
+  time_ = static_cast<float>(std::fmod(engine.time().time, kRippleWrap));
   target_.resize(size);
   const glm::vec2 screen(size);
   VisualRegistry& reg = VisualRegistry::of(engine);
@@ -333,7 +348,7 @@ void Renderer::collectMeshes(Engine& engine) {
     in.color = r->color;
     in.normal0 = instanceNormalColumn(n, 0, r->blend01());
     in.normal1 = instanceNormalColumn(n, 1, r->blendShapeStyle == BlendShapeStyle::Shrink ? 1.0f : 0.0f);
-    in.normal2 = instanceNormalColumn(n, 2, 0.0f);
+    in.normal2 = instanceNormalColumn(n, 2, r->water ? 1.0f : 0.0f);
     GpuMesh& m = meshes_[static_cast<std::size_t>(r->primitive)];
     if (r->castShadows) {
       m.casters.push_back(in);
@@ -392,6 +407,9 @@ void Renderer::drawMeshes(const glm::mat4& viewProj, const glm::vec3& cameraPos,
   glUniform3fv(s.uniform("uCameraPos"), 1, &cameraPos[0]);
   glUniform3fv(s.uniform("uFogColor"), 1, &fogColor[0]);
   glUniform1f(s.uniform("uTexel"), 1.0f / ShadowMap::kSize);
+  // Scene time wrapped to a whole number of the slowest ripple's periods, so float precision never runs
+  // out however long the game runs.
+  glUniform1f(s.uniform("uTime"), time_);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadow_->texture());
   glUniform1i(s.uniform("uShadow"), 1);

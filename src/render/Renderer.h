@@ -113,6 +113,9 @@ class Renderer {
 
   std::string notice_;
   int drawCalls_ = 0;
+  float time_ = 0.0f;  // s, for the water's ripples
+  // s: a common period of the ripples' speeds (each a multiple of 0.1 rad/s), so the wrap is seamless.
+  static constexpr double kRippleWrap = 20.0 * 3.14159265358979;
 };
 
 }  // namespace bg

@@ -8,6 +8,7 @@
 
 #include "frame/Events.h"
 #include "frame/UIManager.h"
+#include "platform/audio/Sound.h"
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/services/PreferenceStore.h"
@@ -108,6 +109,7 @@ bool LevelEndScoreMultiplierController::payingOut() const { return engine().rout
 
 void LevelEndScoreMultiplierController::ScoreMultiplier() {
   if (payingOut()) return;
+  Sound::Play(clip::multiplierTap);
   payout_ = begin(ScoreMultiplier(AppliedMultiplierAt(Angle())));
 }
 

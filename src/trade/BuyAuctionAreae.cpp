@@ -163,11 +163,10 @@ Routine BuyAuctionAreae::BuySeat() {
 }
 
 void BuyAuctionAreae::PayStep(int amount) {
+  // The money and the remainder (what is left after this step) are saved in one transaction, so a
+  // restart never takes this step again nor gives it for free.
+  UIManager::Instance->ScoreAddWith(-amount, {remainderKey_, MoneyForBuy - amount});
   MoneyForBuy -= amount;
-  // The money and the remainder belong together: written one right after the other, the remainder
-  // being what is left after this step, so that a restart never takes this step again.
-  UIManager::Instance->ScoreAdd(-amount);
-  engine().prefs()->setInt(remainderKey_, MoneyForBuy);
 }
 
 void BuyAuctionAreae::CompletePurchase() {

@@ -2,6 +2,7 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/anim/StateHookRegistry.h"
+#include "platform/audio/Sound.h"
 #include "platform/core/Engine.h"
 #include "trade/CustomerController.h"
 
@@ -17,6 +18,7 @@ void CustomerFlyingExitState::onStateEnter(Animator& animator, const AnimatorSta
   if (!customer) return;
   target_place = customer->GetTheExitPlace();
   if (GameObject* broom = customer->ucmaSopa.get()) broom->setActive(true);
+  Sound::Play(clip::broomLeave);
   customer->speed = CustomerController::kExitSpeed;
 }
 

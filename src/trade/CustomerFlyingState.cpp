@@ -2,6 +2,7 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/anim/StateHookRegistry.h"
+#include "platform/audio/Sound.h"
 #include "platform/core/GameObject.h"
 #include "trade/CustomerController.h"
 
@@ -29,7 +30,9 @@ void CustomerFlyingState::onStateUpdate(Animator& animator, const AnimatorStateI
   CustomerController::FlyTowards(*root, to, speed);
 }
 
+// The flight ends only by landing, so leaving the state is the broom touching down.
 void CustomerFlyingState::onStateExit(Animator&, const AnimatorStateInfo&, int) {
+  Sound::Play(clip::broomArrive);
   if (GameObject* root = customer_Object.get()) root->setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
 }
 

@@ -5,11 +5,13 @@
 #include "frame/Helper.h"
 #include "frame/TagManager.h"
 #include "frame/UISecondManager.h"
+#include "platform/audio/Sound.h"
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/services/PreferenceStore.h"
 #include "production/MaterialDroppedMovement.h"
+#include "production/StationSquash.h"
 #include "trade/CustomerController.h"
 #include "trade/MoneyPointLink.h"
 
@@ -80,6 +82,8 @@ Routine ShoppingTableController::PutPotionOnTheTable() {
   GameObject* spot = potionDropPoints[static_cast<std::size_t>(currentPotionCount)].get();
   if (!spot) co_return;
   InstantiatePotionAndPutOnTable(spot->position());
+  Sound::Play(clip::potionOnTable);
+  StationSquash::Poke(gameObject());
   ++currentPotionCount;
   if (UISecondManager* inventory = UISecondManager::instance.get()) inventory->AddPotion(-1, potion);
   co_await seconds(kPlacingGap);

@@ -111,5 +111,37 @@ TEST_F(ChainWalk, EveryAreaOfEveryLevelCanBeBoughtInOrder) {
   }
 }
 
+// The loop: after the last scene play comes back to Mushroom Hollow with everything bought there still
+// standing and a fresh goal that only earnings can fill, the level caption counting on and the wrap
+// saved.
+TEST_F(ChainWalk, AfterBeeGladeMushroomHollowComesBackBoughtWithAFreshGoal) {
+  const std::string finish = "call UIManager UIManager.LevelCompleted\ncall UIManager UIManager.LeaderBoardCount\n"
+                             "wait 3\ntap UIManager/LevelCompleted/NextButton\nwait 3\n";
+  std::string script = "wait 0.5\n" + finish + "dump $DIR/hollow.json\n";
+  const std::vector<ChainSpot> chain = readChain("MushroomHollow");
+  for (const ChainSpot& s : chain)
+    script += "call UIManager UIManager.ScoreAdd " + std::to_string((s.price + 4) / 5) + "\nteleport Player " +
+              std::to_string(s.x) + " 0 " + std::to_string(s.z) + "\nwait " + std::to_string(1.3 + s.price / 60.0) + "\n";
+  script += "teleport Player 0 0 -20\nwait 3\n" + finish + "dump $DIR/glade.json\n" + finish + "wait 1\n";
+  const json end = play(script);
+
+  EXPECT_EQ(dumpAt("hollow")["scene"]["name"], "Mushroom Hollow");
+  EXPECT_EQ(dumpAt("glade")["scene"]["name"], "Bee Glade");
+  EXPECT_EQ(pref(dumpAt("glade"), "LoopCount"), 0);
+  EXPECT_EQ(end["scene"]["name"], "Mushroom Hollow");
+  EXPECT_EQ(object(end, "UIManager/HUD/LevelCaption")["text"], "Level 4");
+  EXPECT_EQ(pref(end, "Level"), 3) << "the fresh goal has not won the level again";
+  EXPECT_EQ(pref(end, "LoopCount"), 1);
+  for (const ChainSpot& s : chain) {
+    SCOPED_TRACE(s.saveName);
+    EXPECT_EQ(pref(end, s.saveName), 1);
+    EXPECT_FALSE(shown(end, s.path)) << "no spot asks to be bought again";
+    EXPECT_TRUE(shown(end, s.content));
+  }
+  EXPECT_EQ(state(end, "UIManager", "inGameScore"), 0.0);
+  EXPECT_EQ(object(end, "LevelGoal/GoalBar/Bar")["slider"], 0.0);
+  EXPECT_EQ(object(end, "LevelGoal/GoalBar/Bar/Label")["text"], "0 / 250");
+}
+
 }  // namespace
 }  // namespace bg

@@ -2,6 +2,7 @@
 // with the starting money, flowers and logs gathered, ground and brewed, the potions sold to customers
 // who fly in, and the money paying for the next area. Every unit that leaves the inventory must be
 // found again in a machine, on a pile or in a potion.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,132 @@ TEST_F(Meadow, FirstSalesPayForTheSecondFlowerField) {
   EXPECT_TRUE(shown(end, "FlowerField2"));
   for (const auto& e : purchaseEvents("secondflower")) expected.push_back(e);
   EXPECT_EQ(end["analytics"], expected);
+}
+
+// One round of the loop as a player plays it once the first table stands: every flower of the open
+// fields and three trees, the grinder and its pile, the cauldron until it is done and its pile, the
+// potions set out four times with the customers served in between, and the money picked up.
+std::string playRound(int round, bool secondField, bool secondTable) {
+  std::string s;
+  auto at = [&s](double x, double z, double seconds) {
+    s += "teleport Player " + std::to_string(x) + " 0 " + std::to_string(z) + "\nwait " + std::to_string(seconds) + "\n";
+  };
+  for (auto [x, z] : {std::pair{-9.0, 9.6}, {-6.8, 9.6}, {-11.2, 9.6}, {-9.0, 11.8}}) at(x, z, 3);
+  if (secondField)
+    for (double z : {0.3, 2.3, 4.5, 6.7}) at(-15, z, 3);
+  for (auto [x, z] : {std::pair{8.0, 11.6}, {12.0, 12.6}, {9.0, 16.6}}) at(x, z, 4);
+  at(-2, 8, 14);
+  at(1.3, 10, 3);
+  at(3, 1.5, 0.5);
+  at(4, 3, 30);
+  at(9, 5, 2);
+  for (int i = 0; i < 4; ++i) {
+    at(-7, -2.6, 3);
+    if (secondTable) at(-13, -10.6, 3);
+    at(-10, -6, 10);
+  }
+  at(-3.6, -3.8, 3);
+  if (secondTable) at(-9.6, -11.8, 3);
+  return s + "dump $DIR/round" + std::to_string(round) + ".json\n";
+}
+
+// The tutorial walked step by step: each purchase and each closer on the way shows the next guide and
+// hides its own, the camera shows come with the first purchase and the table, and a restart shows none
+// of the steps again.
+TEST_F(Meadow, TutorialShowsEachNextStepOnceAndARestartShowsNoneAgain) {
+  play("wait 0.5\ndump $DIR/start.json\n" + kBuyField.substr(9) + "dump $DIR/field.json\n" +
+       "teleport Player -9 0 11.8\nwait 3\ndump $DIR/gathering.json\n"
+       "teleport Player -2 0 7.4\nwait 3\ndump $DIR/grinder.json\n"
+       "teleport Player 3 0 -1.6\nwait 3\nteleport Player 3 0 1.5\nwait 0.5\ndump $DIR/cauldron.json\n"
+       "teleport Player -7 0 -5.6\nwait 1.5\ndump $DIR/table.json\n");
+  const char* const guides[] = {"Tutorial/FirstBuy_LR", "Tutorial/GoToFlowers", "Areas/Grinder1/Guide",
+                                "Areas/Kazan1/Guide",   "Tutorial/agacLR",      "Tutorial/kazanLR",
+                                "Tutorial/GoToTable",   "Areas/Raf1/Guide",     "Tutorial/ikinciAlanBuy"};
+  struct Step {
+    const char* dump;
+    std::vector<std::string> shownGuides;
+    const char* show;  // the camera show up, or null
+  };
+  const Step steps[] = {
+      {"start", {"Tutorial/FirstBuy_LR"}, nullptr},
+      {"field", {"Tutorial/GoToFlowers"}, "CameraRig/Show1"},
+      {"gathering", {"Areas/Grinder1/Guide"}, nullptr},
+      {"grinder", {"Areas/Kazan1/Guide"}, nullptr},
+      {"cauldron", {"Tutorial/agacLR"}, nullptr},  // no logs yet: to the trees first
+      {"table", {"Tutorial/agacLR", "Tutorial/GoToTable"}, "CameraRig/Show2"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.dump);
+    const json d = dumpAt(s.dump);
+    for (const char* g : guides) {
+      const bool expected = std::find(s.shownGuides.begin(), s.shownGuides.end(), g) != s.shownGuides.end();
+      EXPECT_EQ(shown(d, g), expected) << g;
+    }
+    for (const char* view : {"CameraRig/Show1", "CameraRig/Show2", "CameraRig/Show3"})
+      EXPECT_EQ(state(d, view, "priority").get<int>(), s.show && std::string(s.show) == view ? 15 : 1) << view;
+  }
+  EXPECT_TRUE(shown(dumpAt("table"), "Tutorial/ogutucu")) << "the bought grinder keeps its flag";
+
+  const test::ProgramRun again = test::runProgram("--headless --seconds 0.5 --level 0 --build " +
+                                                  std::string(BREWGROVE_SOURCE_DIR) + "/levels/build.json --save-dir " +
+                                                  (dir / "save0").string() + " --dump-state " + (dir / "again.json").string());
+  ASSERT_EQ(again.status, 0) << again.output;
+  const json restarted = dumpAt("again");
+  for (const char* g : guides) EXPECT_FALSE(shown(restarted, g)) << g;
+  EXPECT_TRUE(shown(restarted, "Tutorial/ogutucu"));
+  EXPECT_TRUE(shown(restarted, "Tutorial/firstSectionBuyed"));
+}
+
+const char* const kPointer = "UIManager/LevelCompleted/Multiplier/Pointer";
+
+TEST_F(Meadow, PlayedFromAFreshSaveToItsGoalTheLevelEndPaysAndOpensMushroomHollow) {
+  const json end = play(kBuyGrinderAndCauldron + kBuyTable + playRound(0, false, false) +
+                        "teleport Player -13 0 1\nwait 3\n" + playRound(1, true, false) +
+                        "teleport Player -13 0 -13.2\nwait 3\n" + playRound(2, true, true) +
+                        "teleport Player 0 0 21.2\nwait 3\ndump $DIR/chain.json\n" + playRound(3, true, true) +
+                        // The pointer held at 3 degrees, the middle zone: four times the earnings.
+                        "call " + kPointer + " LevelEndScoreMultiplierController.StopTimer\n"
+                        "turn " + kPointer + " 0 0 3\nwait 0.1\ndump $DIR/tap.json\n"
+                        "tap UIManager/LevelCompleted/NextButton\nwait 0.3\ndump $DIR/coins.json\nwait 3\n");
+
+  // The whole chain stands before the goal is reached.
+  const json chain = dumpAt("chain");
+  for (const char* name : {"firstareaflower", "ogutucu1", "kazan1", "raf1", "secondflower", "raf2", "meadowgate"})
+    EXPECT_EQ(pref(chain, name), 1) << name;
+  EXPECT_LT(state(chain, "UIManager", "inGameScore").get<double>(), 180.0);
+  EXPECT_EQ(pref(chain, "Level"), 0) << "not won yet";
+
+  const json tap = dumpAt("tap");
+  const double earned = state(tap, "UIManager", "inGameScore").get<double>();
+  ASSERT_GE(earned, 180.0) << "the goal was reached by play";
+  EXPECT_EQ(pref(tap, "Level"), 1);
+  EXPECT_TRUE(shown(tap, "UIManager/LevelCompleted/NextButton"));
+  EXPECT_DOUBLE_EQ(tap["prefs"]["PrizeSpritePercentage"]["value"].get<double>(), 25.0);
+  EXPECT_EQ(object(tap, "UIManager/LevelCompleted/Prize/Percent")["text"], "25%");
+  const int rank = pref(tap, "currentLevelRank");
+  EXPECT_GE(600 - rank, 7);
+  EXPECT_LE(600 - rank, 12);
+  EXPECT_EQ(object(tap, "UIManager/LevelCompleted/LeaderBoard/Board/View/You/Rank")["text"],
+            "#" + std::to_string(4000 + rank));
+
+  const json coins = dumpAt("coins");
+  const int paid = pref(coins, "Score") - pref(tap, "Score");
+  EXPECT_EQ(paid, 5 * static_cast<int>(earned) * 3);
+  int flying = 0;
+  for (const auto& o : coins["objects"])
+    for (const auto& c : o["components"]) flying += c == "CoinUIMovementController";
+  EXPECT_GT(flying, 0) << "the coin shower is on its way";
+
+  EXPECT_EQ(end["scene"]["name"], "Mushroom Hollow");
+  EXPECT_EQ(object(end, "UIManager/HUD/LevelCaption")["text"], "Level 2");
+  EXPECT_EQ(pref(end, "Score"), pref(coins, "Score"));
+
+  // The next start opens where the player left off.
+  const test::ProgramRun again = test::runProgram("--headless --seconds 0.3 --build " + std::string(BREWGROVE_SOURCE_DIR) +
+                                      "/levels/build.json --save-dir " + (dir / "save0").string() +
+                                      " --dump-state " + (dir / "again.json").string());
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(dumpAt("again")["scene"]["name"], "Mushroom Hollow");
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 
 #include <string>
 
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/Clips.h"
+#include "platform/services/AudioListener.h"
 #include "platform/services/PreferenceStore.h"
 #include "production/ProductionWorld.h"
+#include "support/RecordingAudio.h"
 
 namespace bg {
 namespace {
@@ -33,6 +37,9 @@ class Cauldron : public test::ProductionWorld {
     }
   }
   static void lit(KazanFireController& k) { k.currentWood = 10; }
+  void listen() { engine->create("Ear")->add<AudioListener>(); }
+  long heard(const char* clip) { return test::countOf(test::soundsPlayed(*engine), clip); }
+  bool bubbling(const CauldronRig& r) { return AudioSystem::of(*engine).loopRunning(*r.kazan, clip::brewBubble); }
 };
 
 TEST_F(Cauldron, LightsATenthOfASecondAfterItsTenthLogAndShowsWhatIsMissing) {
@@ -57,6 +64,7 @@ TEST_F(Cauldron, LightsATenthOfASecondAfterItsTenthLogAndShowsWhatIsMissing) {
       k.currentWood = c.litAtStart ? 10 : c.logsInside;
     });
     r.kazan->currentWood = c.logsInside;
+    listen();
     EXPECT_EQ(r.label->text, c.labelAtStart);
     expectShowsItsState(r);
     carry(MaterialType::woodenLog, c.carried);
@@ -78,6 +86,9 @@ TEST_F(Cauldron, LightsATenthOfASecondAfterItsTenthLogAndShowsWhatIsMissing) {
       EXPECT_EQ(litAt - tenthLogAt, kTenthOfASecond);
     }
     EXPECT_EQ(r.kazan->currentWood, c.logsAfter);
+    EXPECT_EQ(heard("logIntoCauldron"), c.logsAfter - c.logsInside) << "a knock for each log";
+    EXPECT_EQ(heard("fireLight"), c.litAtStart ? 0 : 1) << "the fire catches once, and only when it lights";
+    EXPECT_FALSE(bubbling(r)) << "logs alone brew nothing";
     EXPECT_EQ(inventory->woodCount, c.carriedAfter);
     EXPECT_EQ(prefs->getInt("woodCount"), c.carriedAfter);
   }
@@ -90,6 +101,7 @@ TEST_F(Cauldron, BrewsAPotionEveryOneAndAHalfSecondsAndGoesOutAtTheTenth) {
     k.maxFlowerCount = 20;
   });
   carry(SingleMaterialType::singleFlower, 14);
+  listen();
   walkTo(r.root);
 
   std::vector<int> burnedAt, placedAt;
@@ -108,6 +120,9 @@ TEST_F(Cauldron, BrewsAPotionEveryOneAndAHalfSecondsAndGoesOutAtTheTenth) {
       placedAt.push_back(frame);
     }
     expectShowsItsState(r);
+    if (r.pile->potionCount > static_cast<int>(onPile)) {
+      ASSERT_TRUE(bubbling(r)) << "a potion brewing bubbles, frame " << frame;
+    }
   }
   ASSERT_EQ(burnedAt.size(), 10u);
   ASSERT_EQ(placedAt.size(), 10u);
@@ -124,6 +139,8 @@ TEST_F(Cauldron, BrewsAPotionEveryOneAndAHalfSecondsAndGoesOutAtTheTenth) {
   EXPECT_EQ(r.kazan->materialOne_InMachine, 4);
   EXPECT_EQ(inventory->singleFlower, 0);
   EXPECT_EQ(r.pile->potionCount, 10);
+  EXPECT_FALSE(bubbling(r)) << "quiet once the fire is out";
+  EXPECT_EQ(heard("potionPop"), 10) << "a pop for each potion on the pile";
 
   walkAway();
   carry(MaterialType::woodenLog, 10);
@@ -234,6 +251,7 @@ TEST_F(Cauldron, EachArrivalAtATwoIngredientCauldronBrewsSideBySideAndCanOverfil
   });
   carry(SingleMaterialType::singleFlower, 10);
   carry(SingleMaterialType::singleMushroom, 10);
+  listen();
   // Three short visits in a row, each long enough for one of each ingredient: three loops find room
   // on the pile before any potion has been placed.
   for (int visit = 0; visit < 3; ++visit) {
@@ -247,6 +265,7 @@ TEST_F(Cauldron, EachArrivalAtATwoIngredientCauldronBrewsSideBySideAndCanOverfil
     frames(1);
     const int brewing = r.pile->potionCount - static_cast<int>(r.pile->potionList.size());
     mostBrewingAtOnce = std::max(mostBrewingAtOnce, brewing);
+    ASSERT_EQ(bubbling(r), brewing > 0) << "bubbles while any of the side-by-side brews runs, frame " << frame;
     ASSERT_GE(r.kazan->materialOne_InMachine, 0);
     ASSERT_GE(r.kazan->materialTwo_InMachine, 0);
   }

@@ -23,6 +23,7 @@
 #include "rewards/PrizeSpritesManager.h"
 #include "support/GameFixture.h"
 #include "support/ProgramRun.h"
+#include "support/RecordingAudio.h"
 #include "trade/CoinUIMovementController.h"
 
 namespace bg {
@@ -73,6 +74,8 @@ class LevelEnd : public test::GameFixture {
     ASSERT_TRUE(EventSystem::of(*engine)->tap(*find("UIManager/LevelCompleted/NextButton")));
   }
 
+  long heard(const char* clip) { return test::countOf(test::soundsPlayed(*engine), clip); }
+
   int completed = 0;
   Event<>::Token completedToken_ = 0;
 };
@@ -83,6 +86,7 @@ TEST_F(LevelEnd, GoalCompletesTheLevelOnceWhenTheEarningsReachItsTarget) {
   ui().inGameScore = target - 1.0f;
   frames(2);
   EXPECT_EQ(completed, 0);
+  EXPECT_EQ(heard("levelComplete"), 0);
   EXPECT_FLOAT_EQ(find("LevelGoal/GoalBar/Bar")->get<Slider>()->normalizedValue(), (target - 1.0f) / target);
   EXPECT_EQ(text("LevelGoal/GoalBar/Bar/Label"), std::to_string(static_cast<int>(target) - 1) + " / " +
                                                       std::to_string(static_cast<int>(target)));
@@ -96,6 +100,7 @@ TEST_F(LevelEnd, GoalCompletesTheLevelOnceWhenTheEarningsReachItsTarget) {
   ui().inGameScore = target * 3.0f;  // the level goes on earning while the panel shows
   frames(30);
   EXPECT_EQ(completed, 1);
+  EXPECT_EQ(heard("levelComplete"), 1) << "the fanfare once, however much more is earned";
   EXPECT_EQ(prefs->getInt("currentLevelRank"), rank);
 }
 
@@ -202,6 +207,7 @@ TEST_F(LevelEnd, ASecondTapDuringThePayOutNeitherPaysNorSkipsALevel) {
   const int paid = ui().score - before;
   pointer().ScoreMultiplier();  // a second road to the same tap, as a script or a second button has
   seconds(3.0);
+  EXPECT_EQ(heard("multiplierTap"), 1) << "only the tap that pays is heard";
   EXPECT_EQ(ui().score - before, paid);
   EXPECT_EQ(engine->activeSceneIndex(), 1);
   EXPECT_EQ(prefs->getInt("Level"), 1);

@@ -11,6 +11,8 @@
 #include "trade/CustomerFlyingExitState.h"
 #include "trade/ShoppingTableController.h"
 #include "trade/CustomerWorld.h"
+#include "trade/TradeWorld.h"
+#include "support/RecordingAudio.h"
 
 namespace bg {
 namespace {
@@ -70,9 +72,10 @@ TEST_F(Customers, OneThatStartsOnItsLandingPlaceLandsAtItsFirstFrame) {
 }
 
 TEST_F(Customers, WalkToTheirTableBuyOnceAndFlySlowlyToAnExitPointWhereTheyGo) {
-  buildLevel(station("Table", "templates/trade/tables/PotionTable1.json", {0, 0, 0}));
+  buildLevel(station("Table", "templates/trade/tables/PotionTable1.json", {0, 0, 0}) + ",\n" + test::kListenerJson);
   auto* table = find("Table")->get<ShoppingTableController>();
   inventory->AddPotion(1, Potions::potion1);
+  const auto heard = [&](const char* clip) { return test::countOf(test::soundsPlayed(*engine), clip); };
   player->setPosition({0, 0, -1.8f});
 
   // The first customer of a device is called at once.
@@ -85,6 +88,9 @@ TEST_F(Customers, WalkToTheirTableBuyOnceAndFlySlowlyToAnExitPointWhereTheyGo) {
   player->setPosition({0, 0, -20});  // the player leaves; the sale needs no player
 
   ASSERT_LT(framesUntil([&] { return c->alreadyBought; }), 3000);
+  EXPECT_EQ(heard("potionOnTable"), 1) << "the potion set down clinks";
+  EXPECT_EQ(heard("broomArrive"), 1) << "the broom touches down once";
+  EXPECT_EQ(heard("broomLeave"), 0);
   EXPECT_EQ(stateOf(*c), "Walking");
   EXPECT_LT(glm::distance(root->position(), table->potionBuyPlace->position()), 3.0f);
   EXPECT_EQ(table->currentPotionCount, 0);
@@ -103,6 +109,7 @@ TEST_F(Customers, WalkToTheirTableBuyOnceAndFlySlowlyToAnExitPointWhereTheyGo) {
 
   frames(2);
   ASSERT_EQ(stateOf(*c), "FlyingExit");
+  EXPECT_EQ(heard("broomLeave"), 1) << "and whooshes off once";
   EXPECT_FLOAT_EQ(c->speed, CustomerController::kExitSpeed);
   EXPECT_TRUE(c->ucmaSopa->activeSelf());
 

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/services/PreferenceStore.h"
+
 namespace bg {
 
 namespace {
@@ -522,6 +524,8 @@ void Engine::doSceneLoad() {
   }
   for (auto* r : built)
     if (objectAt(r->id_)) wakeSubtree(*r);
+  // A scene load is a natural pause: fold the write-ahead log back so it never grows for a whole session.
+  if (prefs_) prefs_->checkpoint();
   sceneLoaded.raise(index);
 }
 

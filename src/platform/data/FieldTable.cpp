@@ -40,9 +40,36 @@ void expected(const LoadContext& cx, const std::string& path, const char* what, 
   cx.fail(path, std::string("expected ") + what + ", found " + jsonTypeName(j));
 }
 
-void readFloat(float& v, const Json& j, LoadContext& cx, const std::string& p) {
+namespace {
+std::string numberText(double x) {
+  std::string s = std::to_string(x);
+  // "10000.000000" reads worse than "10000"; keep the digits that say something.
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  return s;
+}
+
+[[noreturn]] void outOfRange(LoadContext& cx, const std::string& p, const char* what, const Range& r) {
+  cx.fail(p, std::string(what) + " from " + numberText(r.min) + " to " + numberText(r.max));
+}
+}  // namespace
+
+void readFloat(float& v, const Json& j, LoadContext& cx, const std::string& p, const Range& r) {
   if (!j.is_number()) expected(cx, p, "a number", j);
-  v = j.get<float>();
+  // Compared as a double first: a float cast of a value beyond the float range is undefined.
+  const double x = j.get<double>();
+  if (!(x >= r.min && x <= r.max)) outOfRange(cx, p, "a number", r);
+  v = static_cast<float>(x);
+}
+
+void readWhole(int& v, const Json& j, LoadContext& cx, const std::string& p, const Range& r) {
+  if (!j.is_number_integer()) expected(cx, p, "a whole number", j);
+  // An unsigned JSON number above INT64_MAX reads as a negative long long; take it as a double.
+  const double x = j.is_number_unsigned() ? static_cast<double>(j.get<std::uint64_t>()) : static_cast<double>(j.get<long long>());
+  if (!(x >= r.min && x <= r.max) || x < INT32_MIN || x > INT32_MAX) outOfRange(cx, p, "a whole number", r);
+  v = static_cast<int>(j.get<long long>());
 }
 
 void readObjectRef(ObjRef& v, const Json& j, LoadContext& cx, const std::string& p) {
@@ -118,14 +145,18 @@ void readEventList(EventList& v, const Json& j, LoadContext& cx, const std::stri
         if (!arg.is_boolean()) expected(cx, ep + "/arg", "true or false", arg);
         cb.arg = arg.get<bool>();
         break;
-      case ArgKind::Int:
-        if (!arg.is_number_integer()) expected(cx, ep + "/arg", "a whole number", arg);
-        cb.arg = arg.get<int>();
+      case ArgKind::Int: {
+        int x = 0;
+        readWhole(x, arg, cx, ep + "/arg");
+        cb.arg = x;
         break;
-      case ArgKind::Float:
-        if (!arg.is_number()) expected(cx, ep + "/arg", "a number", arg);
-        cb.arg = arg.get<float>();
+      }
+      case ArgKind::Float: {
+        float x = 0;
+        readFloat(x, arg, cx, ep + "/arg");
+        cb.arg = x;
         break;
+      }
       case ArgKind::String:
         if (!arg.is_string()) expected(cx, ep + "/arg", "a string", arg);
         cb.arg = arg.get<std::string>();

@@ -12,6 +12,12 @@
 // TemplateRef (a file path relative to levels/), EventList (callbacks), records described with
 // `record`, and std::vector of any of these. A wrong type, an unknown field or a dangling reference is a
 // LoadError.
+//
+// Every number is checked for being finite and in range where it is read: a numeric field (int, float,
+// a glm vector, a vector of them) takes the default range of its type (Limits.h) unless it names its
+// own, and count and size fields name theirs, so that a level file cannot ask for two billion particles:
+//
+//     f.field("maxParticles", &ParticleEffect::maxParticles, Range{0, 10000});
 #pragma once
 
 #include <functional>
@@ -31,6 +37,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Ref.h"
 #include "platform/data/EventList.h"
+#include "platform/data/Limits.h"
 #include "platform/data/LoadContext.h"
 #include "platform/data/MethodTable.h"
 #include "platform/data/Value.h"
@@ -45,6 +52,14 @@ struct TemplateRef {
 };
 
 using Json = nlohmann::json;
+
+/// The values a numeric level-design field accepts, in the field's own units, both ends included;
+/// NaN and infinities never.
+struct Range {
+  double min, max;
+};
+inline constexpr Range kWholeNumberRange{-limits::kWholeNumberMagnitude, limits::kWholeNumberMagnitude};
+inline constexpr Range kNumberRange{-limits::kNumberMagnitude, limits::kNumberMagnitude};
 
 /// Enum member names for level files: define `enumNames(E*)` (BG_ENUM_NAMES) returning them in order.
 #define BG_ENUM_NAMES(E, ...)                                        \
@@ -65,7 +80,8 @@ class Fields;
 namespace detail {
 [[noreturn]] void expected(const LoadContext& cx, const std::string& path, const char* what, const Json& j);
 std::string jsonTypeName(const Json& j);
-void readFloat(float& v, const Json& j, LoadContext& cx, const std::string& path);
+void readFloat(float& v, const Json& j, LoadContext& cx, const std::string& path, const Range& r = kNumberRange);
+void readWhole(int& v, const Json& j, LoadContext& cx, const std::string& path, const Range& r = kWholeNumberRange);
 void readObjectRef(ObjRef& v, const Json& j, LoadContext& cx, const std::string& path);
 void readComponentRef(SlotId& id, const ComponentType& type, std::function<bool(Component*)> isT, const Json& j,
                       LoadContext& cx, const std::string& path, const char* typeName);
@@ -81,16 +97,15 @@ struct FieldCodec<bool> {
 };
 template <>
 struct FieldCodec<int> {
-  static void read(int& v, const Json& j, LoadContext& cx, const std::string& p) {
-    if (!j.is_number_integer()) detail::expected(cx, p, "a whole number", j);
-    const auto x = j.get<long long>();
-    if (x < INT32_MIN || x > INT32_MAX) cx.fail(p, "a whole number that fits 32 bits");
-    v = static_cast<int>(x);
+  static void read(int& v, const Json& j, LoadContext& cx, const std::string& p, const Range& r = kWholeNumberRange) {
+    detail::readWhole(v, j, cx, p, r);
   }
 };
 template <>
 struct FieldCodec<float> {
-  static void read(float& v, const Json& j, LoadContext& cx, const std::string& p) { detail::readFloat(v, j, cx, p); }
+  static void read(float& v, const Json& j, LoadContext& cx, const std::string& p, const Range& r = kNumberRange) {
+    detail::readFloat(v, j, cx, p, r);
+  }
 };
 template <>
 struct FieldCodec<std::string> {
@@ -101,12 +116,14 @@ struct FieldCodec<std::string> {
 };
 template <int N>
 struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
-  static void read(glm::vec<N, float, glm::defaultp>& v, const Json& j, LoadContext& cx, const std::string& p) {
+  static void read(glm::vec<N, float, glm::defaultp>& v, const Json& j, LoadContext& cx, const std::string& p,
+                   const Range& r = kNumberRange) {
     if (!j.is_array() || j.size() != N) {
       static const std::string what = "an array of " + std::to_string(N) + " numbers";
       detail::expected(cx, p, what.c_str(), j);
     }
-    for (int i = 0; i < N; ++i) detail::readFloat(v[i], j[static_cast<std::size_t>(i)], cx, p + "/" + std::to_string(i));
+    for (int i = 0; i < N; ++i)
+      detail::readFloat(v[i], j[static_cast<std::size_t>(i)], cx, p + "/" + std::to_string(i), r);
   }
 };
 template <>
@@ -185,6 +202,12 @@ struct FieldCodec<E> {
     }
   }
 };
+/// Codecs of numbers (and of arrays of them) take a Range.
+template <class V>
+concept RangedCodec = requires(V& v, const Json& j, LoadContext& cx, const std::string& p, const Range& r) {
+  FieldCodec<V>::read(v, j, cx, p, r);
+};
+
 template <class V>
 struct FieldCodec<std::vector<V>> {
   static void read(std::vector<V>& v, const Json& j, LoadContext& cx, const std::string& p) {
@@ -192,6 +215,14 @@ struct FieldCodec<std::vector<V>> {
     v.clear();
     v.resize(j.size());  // sized once: references resolved later point into stable elements
     for (std::size_t i = 0; i < j.size(); ++i) FieldCodec<V>::read(v[i], j[i], cx, p + "/" + std::to_string(i));
+  }
+  static void read(std::vector<V>& v, const Json& j, LoadContext& cx, const std::string& p, const Range& r)
+    requires RangedCodec<V>
+  {
+    if (!j.is_array()) detail::expected(cx, p, "an array", j);
+    v.clear();
+    v.resize(j.size());
+    for (std::size_t i = 0; i < j.size(); ++i) FieldCodec<V>::read(v[i], j[i], cx, p + "/" + std::to_string(i), r);
   }
 };
 
@@ -243,10 +274,19 @@ template <class Owner>
 class Fields {
  public:
   Fields(FieldTable& t, MethodTable* m) : table_(t), methods_(m) {}
+  /// A field; a number takes the default range of its type.
   template <class V>
   Fields& field(std::string name, V Owner::*member) {
     table_.add(std::move(name), [member](void* o, const Json& j, LoadContext& cx, const std::string& p) {
       FieldCodec<V>::read(static_cast<Owner*>(o)->*member, j, cx, p);
+    });
+    return *this;
+  }
+  /// A numeric field (or an array of numbers) with the values it accepts.
+  template <RangedCodec V>
+  Fields& field(std::string name, V Owner::*member, Range range) {
+    table_.add(std::move(name), [member, range](void* o, const Json& j, LoadContext& cx, const std::string& p) {
+      FieldCodec<V>::read(static_cast<Owner*>(o)->*member, j, cx, p, range);
     });
     return *this;
   }

@@ -7,6 +7,8 @@
 
 #include "platform/data/ComponentRegistry.h"
 #include "platform/data/FieldTable.h"
+#include "platform/data/LevelJson.h"
+#include "platform/data/Limits.h"
 
 namespace bg {
 
@@ -77,8 +79,7 @@ void readPose(GameObject& o, const Json& j, BuildContext& cx, const std::string&
   }
   if (auto it = j.find("layer"); it != j.end()) {
     int l = 0;
-    FieldCodec<int>::read(l, *it, cx, p + "/layer");
-    if (l < 0 || l > 31) cx.fail(p + "/layer", "a layer from 0 to 31");
+    FieldCodec<int>::read(l, *it, cx, p + "/layer", Range{0, 31});
     o.setLayer(l);
   }
   if (auto it = j.find("active"); it != j.end()) {
@@ -88,16 +89,25 @@ void readPose(GameObject& o, const Json& j, BuildContext& cx, const std::string&
   }
 }
 
-GameObject* buildObject(const Json& j, BuildContext& cx, const std::string& p, GameObject* parent);
+GameObject* buildObject(const Json& j, BuildContext& cx, const std::string& p, GameObject* parent, int depth);
 
-void buildChildren(const Json& j, BuildContext& cx, const std::string& p, GameObject* o) {
+void buildChildren(const Json& j, BuildContext& cx, const std::string& p, GameObject* o, int depth) {
   auto it = j.find("children");
   if (it == j.end()) return;
   if (!it->is_array()) detail::expected(cx, p + "/children", "an array of objects", *it);
-  for (std::size_t i = 0; i < it->size(); ++i) buildObject((*it)[i], cx, p + "/children/" + std::to_string(i), o);
+  for (std::size_t i = 0; i < it->size(); ++i)
+    buildObject((*it)[i], cx, p + "/children/" + std::to_string(i), o, depth + 1);
 }
 
-GameObject* buildObject(const Json& j, BuildContext& cx, const std::string& p, GameObject* parent) {
+[[noreturn]] void tooDeep(const std::string& file, const std::string& p) {
+  throw LoadError(file, p, "objects nested at most " + std::to_string(limits::kObjectDepth) +
+                               " deep, templates included");
+}
+
+// `depth` counts from 1 at a root; the expansion scan has already held the whole tree to the limit, so
+// this check only guards the recursion itself.
+GameObject* buildObject(const Json& j, BuildContext& cx, const std::string& p, GameObject* parent, int depth) {
+  if (depth > limits::kObjectDepth) tooDeep(cx.file(), p);
   if (!j.is_object()) detail::expected(cx, p, "an object", j);
   static const std::set<std::string, std::less<>> kObjectKeys = {"name", "tag", "layer", "active", "position",
                                                                  "rotation", "scale", "components", "children",
@@ -165,19 +175,58 @@ GameObject* buildObject(const Json& j, BuildContext& cx, const std::string& p, G
       }
     }
   }
-  buildChildren(j, cx, p, o);
+  buildChildren(j, cx, p, o, depth);
   return o;
 }
 
-std::string readFile(const std::filesystem::path& path, const std::string& shown) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LoadError(shown, "", "a readable file (cannot open " + path.string() + ")");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+}  // namespace
+
+// The expansion of one object of a file (its subtree with every placed template counted whole), found
+// before anything is built, so that ten templates each holding ten of the one before are refused from
+// their JSON in microseconds instead of being built for minutes. Malformed parts count as nothing here;
+// the build that follows refuses them with the right message.
+Expansion TemplateLibrary::scan(Engine& engine, const Json& j, const std::string& file, const std::string& p,
+                                int depth) {
+  Expansion e;
+  if (!j.is_object()) return e;
+  if (depth > limits::kObjectDepth) tooDeep(file, p);
+  e.objects = 1;
+  e.height = 1;
+  if (auto t = j.find("template"); t != j.end() && t->is_string()) {
+    const auto tmpl = get(engine, t->get<std::string>(), file, p + "/template");
+    e = tmpl->expansion();
+  }
+  if (auto cs = j.find("children"); cs != j.end() && cs->is_array()) {
+    for (std::size_t i = 0; i < cs->size(); ++i) {
+      const std::string cp = p + "/children/" + std::to_string(i);
+      const Expansion c = scan(engine, (*cs)[i], file, cp, depth + 1);
+      e.objects += c.objects;
+      e.height = std::max(e.height, 1 + c.height);
+      if (e.objects > limits::kSceneObjects) tooMany(file, cp);
+    }
+  }
+  if (depth - 1 + e.height > limits::kObjectDepth) tooDeep(file, p);
+  return e;
 }
 
-}  // namespace
+void TemplateLibrary::tooMany(const std::string& file, const std::string& p) {
+  throw LoadError(file, p, "at most " + std::to_string(limits::kSceneObjects) +
+                               " objects in one scene or template, every placed template counted whole");
+}
+
+Expansion TemplateLibrary::scanScene(Engine& engine, const Json& objects, const std::string& file,
+                                     const std::string& p) {
+  Expansion total;
+  if (!objects.is_array()) return total;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const std::string op = p + "/" + std::to_string(i);
+    const Expansion e = scan(engine, objects[i], file, op, 1);
+    total.objects += e.objects;
+    total.height = std::max(total.height, e.height);
+    if (total.objects > limits::kSceneObjects) tooMany(file, op);
+  }
+  return total;
+}
 
 // -------------------------------------------------------------------------------------------------
 
@@ -187,11 +236,11 @@ std::vector<GameObject*> ObjectBuilder::build(Engine& engine, TemplateLibrary& l
   BuildContext cx(engine, lib, file, templateScope);
   try {
     if (templateScope) {
-      buildObject(objects, cx, jsonPath, nullptr);
+      buildObject(objects, cx, jsonPath, nullptr, 1);
     } else {
       if (!objects.is_array()) detail::expected(cx, jsonPath, "an array of objects", objects);
       for (std::size_t i = 0; i < objects.size(); ++i)
-        buildObject(objects[i], cx, jsonPath + "/" + std::to_string(i), nullptr);
+        buildObject(objects[i], cx, jsonPath + "/" + std::to_string(i), nullptr, 1);
     }
     cx.runFixups();
   } catch (...) {
@@ -227,31 +276,33 @@ std::string TemplateLibrary::normalise(const std::string& relPath) const {
 }
 
 Json TemplateLibrary::readJson(const std::string& relPath) const {
-  const std::string text = readFile(dir_ / relPath, relPath);
-  try {
-    return Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    // nlohmann reports a byte offset; a line number is what a level designer can use.
-    std::size_t line = 1;
-    for (std::size_t i = 0; i < e.byte && i < text.size(); ++i) line += text[i] == '\n';
-    throw LoadError(relPath, "", "well-formed JSON (line " + std::to_string(line) + ": " + e.what() + ")");
-  }
+  return readLevelJson((dir_ / relPath).string(), relPath);
 }
 
 std::shared_ptr<const Template> TemplateLibrary::get(Engine& engine, const std::string& relPath,
                                                      const LoadContext& from, const std::string& jsonPath) {
+  return get(engine, relPath, from.file(), jsonPath);
+}
+
+std::shared_ptr<const JsonTemplate> TemplateLibrary::get(Engine& engine, const std::string& relPath,
+                                                         const std::string& fromFile, const std::string& jsonPath) {
   const std::string key = normalise(relPath);
-  if (key.empty()) from.fail(jsonPath, "a template path inside levels/, not \"" + relPath + "\"");
+  if (key.empty()) throw LoadError(fromFile, jsonPath, "a template path inside levels/, not \"" + relPath + "\"");
   if (auto it = cache_.find(key); it != cache_.end()) return it->second;
   if (std::find(loading_.begin(), loading_.end(), key) != loading_.end())
-    from.fail(jsonPath, "a template that does not contain itself (\"" + key + "\")");
-  if (!std::filesystem::is_regular_file(dir_ / key)) from.fail(jsonPath, "an existing template file, not \"" + key + "\"");
+    throw LoadError(fromFile, jsonPath, "a template that does not contain itself (\"" + key + "\")");
+  // Each template placed in another is at least one level of nesting; a chain longer than the depth
+  // limit is refused before it can recurse any further.
+  if (static_cast<int>(loading_.size()) >= limits::kObjectDepth) tooDeep(fromFile, jsonPath);
+  if (!std::filesystem::is_regular_file(dir_ / key))
+    throw LoadError(fromFile, jsonPath, "an existing template file, not \"" + key + "\"");
   Json doc = readJson(key);
   if (!doc.is_object() || !doc.contains("object") || doc.size() != 1)
     throw LoadError(key, "", "a template file of the form {\"object\": {...}}");
   auto t = std::make_shared<JsonTemplate>(*this, key, std::move(doc["object"]));
   loading_.push_back(key);
   try {
+    t->expansion_ = scan(engine, t->object_, key, "/object", 1);
     // One trial build, so that a bad template is refused when the scene that names it loads, not when a
     // clone is first asked for in the middle of play.
     GameObject* trial = t->build(engine);
@@ -267,14 +318,7 @@ std::shared_ptr<const Template> TemplateLibrary::get(Engine& engine, const std::
 
 JsonSceneSource::JsonSceneSource(std::filesystem::path levelsDir, const std::filesystem::path& buildFile)
     : lib_(std::make_unique<TemplateLibrary>(std::move(levelsDir))) {
-  const std::string shown = buildFile.filename().string();
-  const std::string text = readFile(buildFile, buildFile.string());
-  Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw LoadError(buildFile.string(), "", std::string("well-formed JSON (") + e.what() + ")");
-  }
+  Json doc = readLevelJson(buildFile.string(), buildFile.string());
   if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array() || doc["scenes"].empty())
     throw LoadError(buildFile.string(), "/scenes", "a non-empty array of scene file paths");
   for (std::size_t i = 0; i < doc["scenes"].size(); ++i) {
@@ -302,6 +346,7 @@ std::string JsonSceneSource::name(int index) const {
 
 std::vector<GameObject*> JsonSceneSource::build(Engine& engine, int index) {
   const auto& s = scenes_.at(static_cast<std::size_t>(index));
+  lib_->scanScene(engine, s.objects, s.file, "/objects");
   return ObjectBuilder::build(engine, *lib_, s.file, s.objects, "/objects", false);
 }
 

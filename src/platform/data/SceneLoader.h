@@ -33,21 +33,31 @@ namespace bg {
 
 class TemplateLibrary;
 
+/// What an object tree expands to, placed templates counted whole.
+struct Expansion {
+  int objects = 0;  ///< objects in the tree
+  int height = 0;   ///< levels of objects, 1 for a lone object
+};
+
 /// A template read from a file; every clone is built from the parsed file.
 class JsonTemplate final : public Template {
  public:
   JsonTemplate(TemplateLibrary& lib, std::string relPath, nlohmann::json object);
   GameObject* build(Engine& engine) const override;
   const std::string& path() const override { return path_; }
+  /// What one clone holds.
+  const Expansion& expansion() const { return expansion_; }
 
  private:
+  friend class TemplateLibrary;
   TemplateLibrary* lib_;
   std::string path_;
   nlohmann::json object_;
+  Expansion expansion_;
 };
 
-/// Parses each template file once and hands out shared templates; refuses paths outside levels/ and
-/// template files that include themselves.
+/// Parses each template file once and hands out shared templates; refuses paths outside levels/,
+/// template files that include themselves, and trees beyond the nesting and object limits (Limits.h).
 class TemplateLibrary {
  public:
   explicit TemplateLibrary(std::filesystem::path levelsDir);
@@ -58,8 +68,16 @@ class TemplateLibrary {
   nlohmann::json readJson(const std::string& relPath) const;
   /// Normalised path relative to levels/, or empty when it would leave the folder.
   std::string normalise(const std::string& relPath) const;
+  /// What the objects of a scene file expand to; throws LoadError beyond the limits, before anything
+  /// is built.
+  Expansion scanScene(Engine& engine, const nlohmann::json& objects, const std::string& file,
+                      const std::string& jsonPath);
 
  private:
+  std::shared_ptr<const JsonTemplate> get(Engine& engine, const std::string& relPath, const std::string& fromFile,
+                                          const std::string& jsonPath);
+  Expansion scan(Engine& engine, const nlohmann::json& j, const std::string& file, const std::string& p, int depth);
+  [[noreturn]] static void tooMany(const std::string& file, const std::string& p);
   std::filesystem::path dir_;
   std::map<std::string, std::shared_ptr<JsonTemplate>> cache_;
   std::vector<std::string> loading_;

@@ -22,8 +22,8 @@ const bool kRegistered = [] {
   return true;
 }();
 
-// Search nodes of the system's own queries (nearest points only need a few).
-constexpr int kQueryNodes = 256;
+// Search nodes of the system's own queries: enough for a path across a whole island.
+constexpr int kQueryNodes = 2048;
 // The first search box for a nearest point (half extents, m); it grows fourfold until it finds one.
 constexpr float kNearSearchHalfWidth = 2.0f;
 constexpr float kNearSearchHalfHeight = 4.0f;
@@ -218,6 +218,30 @@ bool NavigationSystem::nearest(const glm::vec3& p, unsigned int& ref, glm::vec3&
     if (last) return false;
     ext *= 4.0f;
   }
+}
+
+bool NavigationSystem::findPath(const glm::vec3& from, const glm::vec3& to, std::vector<glm::vec3>& out) const {
+  out.clear();
+  dtPolyRef startRef = 0, endRef = 0;
+  glm::vec3 start, end;
+  if (!nearest(from, startRef, start) || !nearest(to, endRef, end)) return false;
+  const dtQueryFilter filter;
+  dtPolyRef polys[kMaxPathPolygons];
+  int polyCount = 0;
+  if (dtStatusFailed(query_->findPath(startRef, endRef, &start.x, &end.x, &filter, polys, &polyCount,
+                                      kMaxPathPolygons)) ||
+      polyCount == 0)
+    return false;
+  // A partial path ends in the last polygon reached: aim at the point of it nearest the goal.
+  if (polys[polyCount - 1] != endRef)
+    query_->closestPointOnPoly(polys[polyCount - 1], &end.x, &end.x, nullptr);
+  float corners[kMaxPathPolygons * 3];
+  int cornerCount = 0;
+  if (dtStatusFailed(query_->findStraightPath(&start.x, &end.x, polys, polyCount, corners, nullptr, nullptr,
+                                              &cornerCount, kMaxPathPolygons)))
+    return false;
+  for (int i = 0; i < cornerCount; ++i) out.push_back(toVec(corners + 3 * i));
+  return !out.empty();
 }
 
 bool NavigationSystem::nearestPoint(const glm::vec3& p, glm::vec3& out) const {

@@ -80,6 +80,13 @@ class NavigationSystem : public EngineSystem {
   const NavMesh* mesh() const { return mesh_.get(); }
   /// The point of the mesh nearest to `p` (m, world); false without a mesh.
   bool nearestPoint(const glm::vec3& p, glm::vec3& out) const;
+  /// Longest path findPath returns, in polygons crossed and in corners.
+  static constexpr int kMaxPathPolygons = 512;
+  /// The corners of the shortest walkable way from `from` to the mesh point nearest `to` (m, world),
+  /// the last corner being that point; `out` is cleared first and keeps its capacity, so a caller that
+  /// reserved kMaxPathPolygons corners never allocates. False without a mesh or when no way is found
+  /// (a partial way to the nearest reachable point still counts as found).
+  bool findPath(const glm::vec3& from, const glm::vec3& to, std::vector<glm::vec3>& out) const;
   /// Agents that are on (walking, or waiting for a place in the crowd).
   std::size_t agentsOn() const { return on_.size(); }
   /// Agents holding a place in the crowd.

@@ -12,6 +12,8 @@
 
 #include <sqlite3.h>
 
+#include <climits>
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -127,9 +129,11 @@ std::vector<AnalyticsEvent> OutboxAnalytics::outbox() const {
     for (const nlohmann::json& v : args) {
       if (v.is_string())
         ev.args.emplace_back(v.get<std::string>());
-      else if (v.is_number_integer())
-        ev.args.emplace_back(v.get<int>());
-      else if (v.is_number_float())
+      else if (v.is_number_integer() && !v.is_number_unsigned() && v.get<long long>() >= INT_MIN && v.get<long long>() <= INT_MAX)
+        ev.args.emplace_back(static_cast<int>(v.get<long long>()));
+      else if (v.is_number_unsigned() && v.get<unsigned long long>() <= INT_MAX)
+        ev.args.emplace_back(static_cast<int>(v.get<unsigned long long>()));
+      else if (v.is_number_float() && std::abs(v.get<double>()) <= std::numeric_limits<float>::max())
         ev.args.emplace_back(static_cast<float>(v.get<double>()));
       else if (v.is_null())  // JSON has no NaN or infinity; they were written as null
         ev.args.emplace_back(std::numeric_limits<float>::quiet_NaN());

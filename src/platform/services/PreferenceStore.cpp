@@ -25,7 +25,9 @@
 // as NULL, so a NULL float reads back as NaN; SQLite also folds -0.0 into 0.0.
 #include "platform/services/PreferenceStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,7 +38,10 @@
 #include <ctime>
 #include <limits>
 #include <pwd.h>
+#include <sstream>
 #include <system_error>
+
+#include "platform/services/SavedValues.h"
 
 namespace bg {
 
@@ -56,6 +61,7 @@ constexpr int kSchemaVersion = 2;
 constexpr int kTypeInt = 0;
 constexpr int kTypeFloat = 1;
 constexpr const char* kFileName = "prefs.sqlite3";
+constexpr const char* kLockName = "prefs.lock";
 
 constexpr const char* kCreateSchema =
     "BEGIN IMMEDIATE;"
@@ -244,16 +250,24 @@ void execOrThrow(sqlite3* db, const char* sql, const fs::path& dbPath) {
 PreferenceStore::PreferenceStore(const fs::path& saveDir) : dbPath_(saveDir / kFileName) {
   createFolder(saveDir);
   requireWritableFolder(saveDir);
-  requireUsableFile(dbPath_);
+  lockFolder(saveDir);
+  try {
+    requireUsableFile(dbPath_);
+  } catch (...) {
+    ::close(lockFd_);
+    throw;
+  }
 
   std::string reason;
   try {
     open();
+    applyRules();
     return;
   } catch (const Unreadable& u) {
     reason = u.reason;
   } catch (...) {
     closeWithoutCheckpoint(db_);
+    ::close(lockFd_);
     throw;
   }
   closeWithoutCheckpoint(db_);
@@ -265,16 +279,71 @@ PreferenceStore::PreferenceStore(const fs::path& saveDir) : dbPath_(saveDir / kF
     open();
   } catch (const Unreadable& u) {
     closeWithoutCheckpoint(db_);
+    ::close(lockFd_);
     throw StoreError("A new save could not be started in " + dbPath_.string() + ": " + u.reason);
   } catch (...) {
     closeWithoutCheckpoint(db_);
+    ::close(lockFd_);
     throw;
   }
 }
 
 PreferenceStore::~PreferenceStore() {
   upsert_.reset();
-  if (db_) sqlite3_close_v2(db_);
+  if (db_) {
+    checkpoint();
+    sqlite3_close_v2(db_);
+  }
+  // Last, so that no second game opens the folder while this one still has the database open.
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+void PreferenceStore::lockFolder(const fs::path& saveDir) {
+  const fs::path lockPath = saveDir / kLockName;
+  lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (lockFd_ < 0)
+    throw StoreError("The save folder " + saveDir.string() + " cannot be locked for this game (" + lockPath.string() +
+                     ": " + std::strerror(errno) + ").");
+  // flock belongs to this open file: it ends with the process however the process ends, so a killed
+  // game never leaves the folder locked.
+  int rc;
+  do rc = ::flock(lockFd_, LOCK_EX | LOCK_NB);
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const int err = errno;
+    ::close(lockFd_);
+    lockFd_ = -1;
+    if (err == EWOULDBLOCK)
+      throw SaveInUse("Another Brewgrove is already playing from the save folder " + saveDir.string() +
+                      "; close it first, or choose another folder with --save-dir. Nothing was changed.");
+    throw StoreError("The save folder " + saveDir.string() + " cannot be locked for this game: " + std::strerror(err) + ".");
+  }
+}
+
+void PreferenceStore::applyRules() {
+  for (auto& [key, value] : cache_) {
+    const SavedValueRule* rule = SavedValueRules::find(key);
+    if (!rule) continue;
+    const double v = std::holds_alternative<std::int32_t>(value) ? static_cast<double>(std::get<std::int32_t>(value))
+                                                                   : static_cast<double>(std::get<float>(value));
+    if (std::isfinite(v) && v >= rule->min && v <= rule->max) continue;
+    std::ostringstream line;
+    line << "the saved \"" << key << "\" holds " << v << ", which the game never writes (" << rule->min << " to "
+         << rule->max << "); it reads as " << rule->fallback << " and the rest of the save is kept";
+    valueWarnings_.push_back(line.str());
+    // The default keeps the type the value was stored with, so getters behave as for any other key.
+    if (std::holds_alternative<std::int32_t>(value))
+      value = static_cast<std::int32_t>(rule->fallback);
+    else
+      value = static_cast<float>(rule->fallback);
+  }
+}
+
+bool PreferenceStore::checkpoint() {
+  if (!db_) return false;
+  int logFrames = 0, folded = 0;
+  const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &folded);
+  return rc == SQLITE_OK && folded == logFrames;
 }
 
 void PreferenceStore::open() {
@@ -393,6 +462,33 @@ void PreferenceStore::setInt(std::string_view key, std::int32_t value) { write(k
 void PreferenceStore::setFloat(std::string_view key, float value) { write(key, PrefValue(value)); }
 
 void PreferenceStore::write(std::string_view key, const PrefValue& value) {
+  const int rc = step(key, value);
+  if (rc != SQLITE_DONE)
+    throw StoreError("Could not save \"" + std::string(key) + "\" to " + dbPath_.string() + ": " +
+                     errorText(db_, rc));
+  remember(key, value);
+}
+
+void PreferenceStore::setMany(std::initializer_list<PrefWrite> writes) {
+  if (writes.size() == 0) return;
+  auto fail = [&](const std::string& what, int rc) {
+    std::string text = errorText(db_, rc);
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw StoreError("Could not save " + what + " to " + dbPath_.string() + ": " + text);
+  };
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) throw StoreError("Could not start a save in " + dbPath_.string() + ": " + errorText(db_, rc));
+  for (const PrefWrite& w : writes) {
+    rc = step(w.key, w.value);
+    if (rc != SQLITE_DONE) fail("\"" + std::string(w.key) + "\"", rc);
+  }
+  rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) fail("the values together", rc);
+  // Only once the whole transaction has committed do the reads show it.
+  for (const PrefWrite& w : writes) remember(w.key, w.value);
+}
+
+int PreferenceStore::step(std::string_view key, const PrefValue& value) {
   sqlite3_stmt* st = upsert_->stmt;
   sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
   if (const auto* i = std::get_if<std::int32_t>(&value)) {
@@ -407,10 +503,10 @@ void PreferenceStore::write(std::string_view key, const PrefValue& value) {
   int rc = sqlite3_step(st);
   sqlite3_reset(st);
   sqlite3_clear_bindings(st);
-  if (rc != SQLITE_DONE)
-    throw StoreError("Could not save \"" + std::string(key) + "\" to " + dbPath_.string() + ": " +
-                     errorText(db_, rc));
+  return rc;
+}
 
+void PreferenceStore::remember(std::string_view key, const PrefValue& value) {
   // Only what reached the disk goes into the cache, so reads never show what a restart would lose.
   // Rewrites of an existing key (the common case, e.g. money every frame) allocate nothing.
   auto it = cache_.find(key);

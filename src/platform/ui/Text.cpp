@@ -9,7 +9,7 @@ BG_ENUM_NAMES(TextAlignment, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLe
 
 BG_COMPONENT(Text, f) {
   f.field("text", &Text::text);
-  f.field("fontSize", &Text::fontSize);
+  f.field("fontSize", &Text::fontSize, Range{0, 1000});  // canvas units
   f.field("color", &Text::color);
   f.field("alignment", &Text::alignment);
   f.field("raycastTarget", &Text::raycastTarget);

@@ -14,6 +14,7 @@ BG_COMPONENT(MeshRenderer, f) {
   f.field("primitive", &MeshRenderer::primitive);
   f.field("color", &MeshRenderer::color);
   f.field("castShadows", &MeshRenderer::castShadows);
+  f.field("water", &MeshRenderer::water);
   f.field("blendShapeWeight", &MeshRenderer::blendShapeWeight);
   f.field("blendShapeStyle", &MeshRenderer::blendShapeStyle);
   f.method("SetBlendShapeWeight", &MeshRenderer::setBlendShapeWeight);

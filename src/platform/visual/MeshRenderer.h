@@ -39,6 +39,8 @@ class MeshRenderer : public Component {
   glm::vec4 color{0.8f, 0.8f, 0.8f, 1.0f};
   /// Whether the mesh throws a shadow onto others (level design).
   bool castShadows = true;
+  /// Drawn as open water: ripples that move with time across its surface (level design).
+  bool water = false;
   /// Deformation of the cut look, 0..100 (see above); write through setBlendShapeWeight.
   float blendShapeWeight = 0.0f;
   /// How the cut look deforms the shape (level design: "squash", "shrink").

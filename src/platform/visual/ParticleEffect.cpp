@@ -17,7 +17,7 @@ BG_COMPONENT(ParticleEffect, f) {
   f.field("looping", &ParticleEffect::looping);
   f.field("playOnAwake", &ParticleEffect::playOnAwake);
   f.field("emissionRate", &ParticleEffect::emissionRate);
-  f.field("burstCount", &ParticleEffect::burstCount);
+  f.field("burstCount", &ParticleEffect::burstCount, Range{0, 10000});
   f.field("startSpeed", &ParticleEffect::startSpeed);
   f.field("spreadAngle", &ParticleEffect::spreadAngle);
   f.field("radius", &ParticleEffect::radius);
@@ -28,7 +28,7 @@ BG_COMPONENT(ParticleEffect, f) {
   f.field("endColor", &ParticleEffect::endColor);
   f.field("gravity", &ParticleEffect::gravity);
   f.field("sprite", &ParticleEffect::sprite);
-  f.field("maxParticles", &ParticleEffect::maxParticles);
+  f.field("maxParticles", &ParticleEffect::maxParticles, Range{0, 10000});  // reserved at load
   f.field("seed", &ParticleEffect::seed);
   f.field("stopAction", &ParticleEffect::stopAction);
   f.method("Play", &ParticleEffect::play);

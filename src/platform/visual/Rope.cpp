@@ -12,7 +12,7 @@ namespace bg {
 BG_COMPONENT(Rope, f) {
   f.field("handle", &Rope::handle);
   f.field("length", &Rope::length);
-  f.field("segments", &Rope::segments);
+  f.field("segments", &Rope::segments, Range{0, 64});
   f.field("gravity", &Rope::gravity);
   f.field("damping", &Rope::damping);
   f.field("floorHeight", &Rope::floorHeight);
