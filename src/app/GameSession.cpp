@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "frame/SavedKeys.h"
 #include "frame/UIManager.h"
 #include "platform/data/SceneLoader.h"
 
@@ -60,7 +61,7 @@ GameSession::~GameSession() {
 }
 
 int GameSession::progressScene(int sceneCount) const {
-  return UIManager::SceneForProgress(prefs_->getInt("Level"), loopStartIndex_, sceneCount);
+  return UIManager::SceneForProgress(prefs_->getInt(SavedKeys::Level), loopStartIndex_, sceneCount);
 }
 
 void GameSession::start() { engine_->loadScene(startLevel_); }

@@ -17,10 +17,11 @@
 #include "app/Script.h"
 #include "app/ScriptPlayer.h"
 #include "app/StateDump.h"
+#include "app/WindowLoop.h"
 #include "platform/data/BoundedFile.h"
 #include "platform/data/Limits.h"
 #include "platform/data/LoadContext.h"
-#include "render/WindowRunner.h"
+#include "render/GameWindow.h"
 
 namespace bg {
 

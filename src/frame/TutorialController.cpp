@@ -1,5 +1,6 @@
 #include "frame/TutorialController.h"
 
+#include "frame/SavedKeys.h"
 #include "frame/TagManager.h"
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
@@ -29,7 +30,7 @@ void TutorialController::atLoad() { instance = Ref<TutorialController>(this); }
 
 void TutorialController::atFirstFrame() {
   player_ = ObjRef(engine().findWithTag(TagManager::PLAYER_TAG));
-  if (engine().prefs()->hasKey("firstareaflower")) {
+  if (engine().prefs()->hasKey(SavedKeys::AreaFirstFlower)) {
     if (GameObject* g = FirstBuy_LR.get()) g->setActive(false);
   }
 }

@@ -2,19 +2,18 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <cstdint>
 
 #include "frame/Events.h"
 #include "frame/Helper.h"
 #include "frame/LabelShake.h"
+#include "frame/SavedKeys.h"
 #include "platform/audio/Sound.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Saturating.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/services/AudioListener.h"
 #include "platform/services/PreferenceStore.h"
-#include "platform/services/SavedValues.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -61,12 +60,6 @@ BG_COMPONENT(UIManager, f) {
 
 BG_CLEAR_ON_TEARDOWN(UIManager::Instance);
 
-// The counters only ever count up from 0, and the settings are written as 1 or 0.
-BG_SAVED_VALUE("Level", 0, INT_MAX, 0);
-BG_SAVED_VALUE("LoopCount", 0, INT_MAX, 0);
-BG_SAVED_VALUE("Sound", 0, 1, 1);
-BG_SAVED_VALUE("Vibration", 0, 1, 1);
-
 namespace {
 
 void setLabel(const Ref<Text>& label, std::string s) {
@@ -111,19 +104,19 @@ void UIManager::atLoad() {
   engine().markSurvive(&gameObject());
 
   PreferenceStore& prefs = *engine().prefs();
-  if (!prefs.hasKey("currentLevelRank")) prefs.setInt("currentLevelRank", 600);
-  score = prefs.getInt("Score");
+  if (!prefs.hasKey(SavedKeys::CurrentLevelRank)) prefs.setInt(SavedKeys::CurrentLevelRank, 600);
+  score = prefs.getInt(SavedKeys::Score);
   setLabel(hudScore, std::to_string(score));
   setLabel(finalScore, std::to_string(score));
-  if (!prefs.hasKey("Level")) prefs.setInt("Level", 0);
-  currentLevel = prefs.getInt("Level");
+  if (!prefs.hasKey(SavedKeys::Level)) prefs.setInt(SavedKeys::Level, 0);
+  currentLevel = prefs.getInt(SavedKeys::Level);
   setLabel(levelText, "Level " + std::to_string(saturatingAdd(currentLevel, 1)));
-  if (!prefs.hasKey("LoopCount")) prefs.setInt("LoopCount", 0);
-  loopCount = prefs.getInt("LoopCount");
-  if (!prefs.hasKey("Vibration")) prefs.setInt("Vibration", 1);
-  isVibrationEnabled = prefs.getInt("Vibration") == 1;
-  if (!prefs.hasKey("Sound")) prefs.setInt("Sound", 1);
-  isSoundEnabled = prefs.getInt("Sound") == 1;
+  if (!prefs.hasKey(SavedKeys::LoopCount)) prefs.setInt(SavedKeys::LoopCount, 0);
+  loopCount = prefs.getInt(SavedKeys::LoopCount);
+  if (!prefs.hasKey(SavedKeys::Vibration)) prefs.setInt(SavedKeys::Vibration, 1);
+  isVibrationEnabled = prefs.getInt(SavedKeys::Vibration) == 1;
+  if (!prefs.hasKey(SavedKeys::Sound)) prefs.setInt(SavedKeys::Sound, 1);
+  isSoundEnabled = prefs.getInt(SavedKeys::Sound) == 1;
 }
 
 void UIManager::whenEnabled() {
@@ -143,15 +136,15 @@ void UIManager::atFirstFrame() {
   }
   begin(StartGame());
   PreferenceStore& prefs = *engine().prefs();
-  if (!prefs.hasKey("baslangicParasi")) {
+  if (!prefs.hasKey(SavedKeys::StartingMoney)) {
     ScoreAdd(10);
-    prefs.setInt("baslangicParasi", 10);
+    prefs.setInt(SavedKeys::StartingMoney, 10);
   }
 }
 
 void UIManager::ScoreAdd(int a) {
   score = saturatingAdd(score, a < 0 ? a : saturatingMul(5, a));
-  engine().prefs()->setInt("Score", score);
+  engine().prefs()->setInt(SavedKeys::Score, score);
   setLabel(hudScore, std::to_string(score));
   if (a > 0)
     if (Text* label = hudScore.get())
@@ -160,7 +153,7 @@ void UIManager::ScoreAdd(int a) {
 
 void UIManager::ScoreAddWith(int a, const PrefWrite& alongside) {
   const int next = saturatingAdd(score, a < 0 ? a : saturatingMul(5, a));
-  engine().prefs()->setMany({{"Score", next}, alongside});
+  engine().prefs()->setMany({{SavedKeys::Score, next}, alongside});
   score = next;  // only once saved: a failed write leaves the money as it was
   setLabel(hudScore, std::to_string(score));
 }
@@ -193,7 +186,7 @@ void UIManager::NextLevel() {
   int next;
   if (c + 1 >= n) {
     loopCount = saturatingAdd(loopCount, 1);
-    engine().prefs()->setInt("LoopCount", loopCount);
+    engine().prefs()->setInt(SavedKeys::LoopCount, loopCount);
     next = loopStartIndex;
   } else if (isRandom && loopCount >= 1) {
     next = engine().random().range(loopStartIndex, n);
@@ -216,7 +209,7 @@ void UIManager::LevelCompleted() {
   setLabel(finalScore, FloatText(inGameScore));
   begin(Helper::FadeIn(glm::vec3(1.0f), levelCompleted, fadeInOutDuration));
   currentLevel = saturatingAdd(currentLevel, 1);
-  engine().prefs()->setInt("Level", currentLevel);
+  engine().prefs()->setInt(SavedKeys::Level, currentLevel);
   const int n = engine().sceneCount();
   const int c = engine().activeSceneIndex();
   // In 64 bits: a long-played save holds a loop count whose product with the loop start leaves int.
@@ -258,21 +251,21 @@ Routine UIManager::ProtectScreen() {
 void UIManager::LeaderBoardCount() {
   begin(Helper::FadeIn(glm::vec3(1.0f), leaderBoardObject, fadeInOutDuration));
   PreferenceStore& prefs = *engine().prefs();
-  currentLevelRank = saturatingAdd(prefs.getInt("currentLevelRank"), -engine().random().range(7, 13));
-  prefs.setInt("currentLevelRank", currentLevelRank);
+  currentLevelRank = saturatingAdd(prefs.getInt(SavedKeys::CurrentLevelRank), -engine().random().range(7, 13));
+  prefs.setInt(SavedKeys::CurrentLevelRank, currentLevelRank);
   callIfPresent(leaderBoardManager, "LeaderBoardManager", "ChangeTheRankOfUser", CallArg(currentLevelRank));
 }
 
 void UIManager::DisableOrEnableSound() {
   if (AudioListener* listener = AudioListener::main()) listener->setEnabled(!listener->isActiveAndEnabled());
   isSoundEnabled = !isSoundEnabled;
-  engine().prefs()->setInt("Sound", isSoundEnabled ? 1 : 0);
+  engine().prefs()->setInt(SavedKeys::Sound, isSoundEnabled ? 1 : 0);
   refreshIcons();
 }
 
 void UIManager::DisableOrEnableVibration() {
   isVibrationEnabled = !isVibrationEnabled;
-  engine().prefs()->setInt("Vibration", isVibrationEnabled ? 1 : 0);
+  engine().prefs()->setInt(SavedKeys::Vibration, isVibrationEnabled ? 1 : 0);
   refreshIcons();
 }
 

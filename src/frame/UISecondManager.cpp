@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frame/SavedKeys.h"
 #include "frame/TagManager.h"
 #include "frame/TutorialController.h"
 #include "platform/core/Engine.h"
@@ -18,25 +19,25 @@ using M = UISecondManager;
 
 // In enumeration order: MaterialType woodenLog..bone, then SingleMaterialType, then Potions.
 const UISecondManager::Counter UISecondManager::kCounters[kCounterCount] = {
-    {&M::woodCount, &M::woodCountTxt, "woodCountTxt", "woodCount"},
-    {&M::flowerCount, &M::flowerCountTxt, "flowerCountTxt", "flowerCount"},
-    {&M::mushroomCount, &M::mushroomCountTxt, "mushroomCountTxt", "mushroomCount"},
-    {&M::pumpkinCount, &M::pumpkinCountTxt, "pumpkinCountTxt", "pumpkinCount"},
-    {&M::beeCount, &M::beeCountTxt, "beeCountTxt", "beeCount"},
-    {&M::parrotCount, &M::parrotCountTxt, "parrotCountTxt", "parrotCount"},
-    {&M::boneCount, &M::boneCountTxt, "boneCountTxt", "boneCount"},
-    {&M::singleFlower, &M::singleFlowerTxt, "singleFlowerTxt", "singleFlower"},
-    {&M::singleMushroom, &M::singleMushroomTxt, "singleMushroomTxt", "singleMushroom"},
-    {&M::singlePumpkin, &M::singlePumpkinTxt, "singlePumpkinTxt", "singlePumpkin"},
-    {&M::singleHoney, &M::singleHoneyTxt, "singleHoneyTxt", "singleHoney"},
-    {&M::singleWing, &M::singleWingTxt, "singleWingTxt", "singleWing"},
-    {&M::singleBone, &M::singleBoneTxt, "singleBoneTxt", "singleBone"},
-    {&M::potion_1, &M::pot_Txt_1, "pot_Txt_1", "potion_1"},
-    {&M::potion_2, &M::pot_Txt_2, "pot_Txt_2", "potion_2"},
-    {&M::potion_3, &M::pot_Txt_3, "pot_Txt_3", "potion_3"},
-    {&M::potion_4, &M::pot_Txt_4, "pot_Txt_4", "potion_4"},
-    {&M::potion_5, &M::pot_Txt_5, "pot_Txt_5", "potion_5"},
-    {&M::potion_6, &M::pot_Txt_6, "pot_Txt_6", "potion_6"},
+    {&M::woodCount, &M::woodCountTxt, "woodCountTxt", SavedKeys::WoodCount},
+    {&M::flowerCount, &M::flowerCountTxt, "flowerCountTxt", SavedKeys::FlowerCount},
+    {&M::mushroomCount, &M::mushroomCountTxt, "mushroomCountTxt", SavedKeys::MushroomCount},
+    {&M::pumpkinCount, &M::pumpkinCountTxt, "pumpkinCountTxt", SavedKeys::PumpkinCount},
+    {&M::beeCount, &M::beeCountTxt, "beeCountTxt", SavedKeys::BeeCount},
+    {&M::parrotCount, &M::parrotCountTxt, "parrotCountTxt", SavedKeys::ButterflyCount},
+    {&M::boneCount, &M::boneCountTxt, "boneCountTxt", SavedKeys::BoneCount},
+    {&M::singleFlower, &M::singleFlowerTxt, "singleFlowerTxt", SavedKeys::SingleFlower},
+    {&M::singleMushroom, &M::singleMushroomTxt, "singleMushroomTxt", SavedKeys::SingleMushroom},
+    {&M::singlePumpkin, &M::singlePumpkinTxt, "singlePumpkinTxt", SavedKeys::SinglePumpkin},
+    {&M::singleHoney, &M::singleHoneyTxt, "singleHoneyTxt", SavedKeys::SingleHoney},
+    {&M::singleWing, &M::singleWingTxt, "singleWingTxt", SavedKeys::SingleWing},
+    {&M::singleBone, &M::singleBoneTxt, "singleBoneTxt", SavedKeys::SingleBone},
+    {&M::potion_1, &M::pot_Txt_1, "pot_Txt_1", SavedKeys::Potion1},
+    {&M::potion_2, &M::pot_Txt_2, "pot_Txt_2", SavedKeys::Potion2},
+    {&M::potion_3, &M::pot_Txt_3, "pot_Txt_3", SavedKeys::Potion3},
+    {&M::potion_4, &M::pot_Txt_4, "pot_Txt_4", SavedKeys::Potion4},
+    {&M::potion_5, &M::pot_Txt_5, "pot_Txt_5", SavedKeys::Potion5},
+    {&M::potion_6, &M::pot_Txt_6, "pot_Txt_6", SavedKeys::Potion6},
 };
 
 // The counters are run state read from the store; only the labels and the packing are level design.
@@ -140,8 +141,8 @@ int UISecondManager::CheckPotionCount(Potions potions) const {
 
 void UISecondManager::CheckTutorial() {
   PreferenceStore& prefs = *engine().prefs();
-  if (!prefs.hasKey("kazan_yada_agac") || prefs.hasKey("tut_devam_ediyor") || woodCount <= 9) return;
-  prefs.setInt("tut_devam_ediyor", 1111);
+  if (!prefs.hasKey(SavedKeys::TutorialCauldronOrTree) || prefs.hasKey(SavedKeys::TutorialGuideToCauldron) || woodCount <= 9) return;
+  prefs.setInt(SavedKeys::TutorialGuideToCauldron, 1111);
   if (TutorialController* tc = TutorialController::instance.get()) {
     if (GameObject* g = tc->kazanLR.get()) g->setActive(true);
     if (GameObject* g = tc->agacLR.get()) g->setActive(false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frame/SavedKeys.h"
 #include "frame/TagManager.h"
 #include "platform/audio/Sound.h"
 #include "platform/anim/Animator.h"
@@ -23,10 +24,6 @@ BG_COMPONENT(PlayerMovement, f) {
   f.method("SpeedUpdated", &PlayerMovement::SpeedUpdated);
 }
 
-namespace {
-constexpr const char* kUpgradeSpeedKey = "upgradeSpeed";
-}  // namespace
-
 void PlayerMovement::atLoad() {
   // One look over the scene at load; the stick does not come and go during a level.
   Joystick* stick = nullptr;
@@ -38,11 +35,11 @@ void PlayerMovement::atLoad() {
   _characterController = Ref<CharacterMover>(gameObject().get<CharacterMover>());
 
   if (PreferenceStore* prefs = engine().prefs()) {
-    if (!prefs->hasKey(kUpgradeSpeedKey)) {
-      prefs->setFloat(kUpgradeSpeedKey, 0.0f);
+    if (!prefs->hasKey(SavedKeys::UpgradeSpeed)) {
+      prefs->setFloat(SavedKeys::UpgradeSpeed, 0.0f);
       upgrade_speed = 0.0f;
     } else {
-      upgrade_speed = prefs->getFloat(kUpgradeSpeedKey);
+      upgrade_speed = prefs->getFloat(SavedKeys::UpgradeSpeed);
     }
   }
 }
@@ -73,7 +70,7 @@ void PlayerMovement::PlayerMovementHandler() {
 }
 
 void PlayerMovement::SpeedUpdated() {
-  if (PreferenceStore* prefs = engine().prefs()) upgrade_speed = prefs->getFloat(kUpgradeSpeedKey);
+  if (PreferenceStore* prefs = engine().prefs()) upgrade_speed = prefs->getFloat(SavedKeys::UpgradeSpeed);
 }
 
 void PlayerMovement::HandleRotation(glm::vec3 currentMovement) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frame/SavedKeys.h"
 #include "frame/TagManager.h"
 #include "frame/UIManager.h"
 #include "platform/core/Engine.h"
@@ -9,7 +10,6 @@
 #include "platform/data/ComponentRegistry.h"
 #include "platform/physics/Collider.h"
 #include "platform/services/PreferenceStore.h"
-#include "platform/services/SavedValues.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "player/PlayerMovement.h"
@@ -25,16 +25,7 @@ BG_COMPONENT(UpgradeCharacterSystem, f) {
 }
 
 namespace {
-constexpr const char* kSpeedKey = "upgradeSpeed";
-constexpr const char* kCapacityLevelKey = "maxCollectedLevel";
-constexpr const char* kCapacityKey = "maxCollected";
 constexpr const char* kBoughtOut = "MAX";
-
-// Each key counts upgrades bought, at most kMaxLevel; "maxCollected" grows by kCapacityStep with each.
-// "upgradeSpeed" is also the speed bonus in m/s, so a value beyond them would fling the character.
-BG_SAVED_VALUE(kSpeedKey, 0, UpgradeCharacterSystem::kMaxLevel, 0);
-BG_SAVED_VALUE(kCapacityLevelKey, 0, UpgradeCharacterSystem::kMaxLevel, 0);
-BG_SAVED_VALUE(kCapacityKey, 0, UpgradeCharacterSystem::kMaxLevel * UpgradeCharacterSystem::kCapacityStep, 0);
 
 int price(int level, int lastLevel) { return level >= 0 && level <= lastLevel ? 100 * (level + 1) : 0; }
 }  // namespace
@@ -44,17 +35,17 @@ int UpgradeCharacterSystem::MoneyToBuy2(int currentLevel) { return price(current
 
 int UpgradeCharacterSystem::speedLevel() const {
   const PreferenceStore* prefs = engine().prefs();
-  return prefs ? static_cast<int>(prefs->getFloat(kSpeedKey)) : 0;
+  return prefs ? static_cast<int>(prefs->getFloat(SavedKeys::UpgradeSpeed)) : 0;
 }
 
 int UpgradeCharacterSystem::capacityLevel() const {
   const PreferenceStore* prefs = engine().prefs();
-  return prefs ? prefs->getInt(kCapacityLevelKey) : 0;
+  return prefs ? prefs->getInt(SavedKeys::CapacityLevel) : 0;
 }
 
 void UpgradeCharacterSystem::atFirstFrame() {
   PreferenceStore* prefs = engine().prefs();
-  if (prefs && !prefs->hasKey(kCapacityLevelKey)) prefs->setInt(kCapacityLevelKey, 0);
+  if (prefs && !prefs->hasKey(SavedKeys::CapacityLevel)) prefs->setInt(SavedKeys::CapacityLevel, 0);
 }
 
 void UpgradeCharacterSystem::whenEnabled() { refreshLabels(); }
@@ -112,7 +103,7 @@ void UpgradeCharacterSystem::SpeedUpgrade() {
   PreferenceStore* prefs = engine().prefs();
   if (!money || !prefs || money->score < MoneyToBuy(level)) return;
   money->ScoreAdd(-MoneyToBuy(level));
-  prefs->setFloat(kSpeedKey, static_cast<float>(level + 1));
+  prefs->setFloat(SavedKeys::UpgradeSpeed, static_cast<float>(level + 1));
   if (PlayerMovement* m = movement()) m->SpeedUpdated();
   const int now = speedLevel();
   if (now < kMaxLevel) showPrice(moneyTxtSpeed, MoneyToBuy(now));
@@ -129,8 +120,8 @@ void UpgradeCharacterSystem::MaxFollowerCapasityUpgrade() {
   PreferenceStore* prefs = engine().prefs();
   if (!money || !prefs || money->score < MoneyToBuy2(level)) return;
   money->ScoreAdd(-MoneyToBuy(level));
-  prefs->setInt(kCapacityLevelKey, level + 1);
-  prefs->setInt(kCapacityKey, saturatingAdd(prefs->getInt(kCapacityKey), kCapacityStep));
+  prefs->setInt(SavedKeys::CapacityLevel, level + 1);
+  prefs->setInt(SavedKeys::Capacity, saturatingAdd(prefs->getInt(SavedKeys::Capacity), kCapacityStep));
   const int now = capacityLevel();
   if (now > kMaxLevel - 1) showBoughtOut(moneyTxtCapasity);
   else showPrice(moneyTxtCapasity, MoneyToBuy2(now));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "frame/SavedKeys.h"
 #include "platform/core/Ref.h"
 
 namespace bg {
@@ -22,8 +23,8 @@ class UpgradeCharacterSystem : public Component {
   /// The upgrade panel, shown while the character is inside (level design).
   ObjRef uiOpen;
 
-  static constexpr int kMaxLevel = 5;
-  static constexpr int kCapacityStep = 2;
+  static constexpr int kMaxLevel = SavedKeys::kMaxUpgrades;
+  static constexpr int kCapacityStep = SavedKeys::kCapacityPerUpgrade;
 
   void atFirstFrame() override;
   void whenEnabled() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frame/GM.h"
+#include "frame/SavedKeys.h"
 #include "frame/TagManager.h"
 #include "frame/TutorialController.h"
 #include "frame/UISecondManager.h"
@@ -47,8 +48,6 @@ constexpr float kLaunchSpreadZ = 0.6f;
 constexpr float kLaunchHeight = 0.55f;
 constexpr float kDropSpread = 0.35f;     // m around the drop point
 
-constexpr const char* kFireTutorialKey = "kazan10taneatildi";
-constexpr const char* kPotionTutorialKey = "gotopotionplace_tut";
 constexpr int kPotionTutorialValue = 11111;
 
 UISecondManager* inventory() { return UISecondManager::instance.get(); }
@@ -113,17 +112,17 @@ void KazanFireController::CheckKazanWorking() {
 }
 
 void KazanFireController::TutorialKazanLRClose() {
-  engine().prefs()->setInt(kFireTutorialKey, 0);
+  engine().prefs()->setInt(SavedKeys::TutorialLogsThrown, 0);
   if (TutorialController* tc = TutorialController::instance.get())
     if (GameObject* guide = tc->kazanLR.get()) guide->setActive(false);
 }
 
 void KazanFireController::TutorialGoToPotion() {
   PreferenceStore& prefs = *engine().prefs();
-  if (prefs.hasKey(kPotionTutorialKey)) return;
+  if (prefs.hasKey(SavedKeys::TutorialGoToPotions)) return;
   if (TutorialController* tc = TutorialController::instance.get())
     if (GameObject* guide = tc->potToplamaLR.get()) guide->setActive(true);
-  prefs.setInt(kPotionTutorialKey, kPotionTutorialValue);
+  prefs.setInt(SavedKeys::TutorialGoToPotions, kPotionTutorialValue);
 }
 
 Routine KazanFireController::AddWoddToMachine() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frame/Events.h"
+#include "frame/SavedKeys.h"
 #include "frame/UIManager.h"
 #include "platform/audio/Sound.h"
 #include "platform/core/Engine.h"
@@ -124,7 +125,7 @@ Routine LevelEndScoreMultiplierController::ScoreMultiplier(int multiplier) {
   setLabel(ui->finalScore, whole);
   setLabel(ui->hudScore, std::to_string(ui->score));
   ui->inGameScore = 0.0f;
-  engine().prefs()->setInt("Score", ui->score);
+  engine().prefs()->setInt(SavedKeys::Score, ui->score);
 
   for (int i = 0; i < 5 * multiplier; ++i) {
     spawnCoin();

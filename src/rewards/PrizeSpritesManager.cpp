@@ -6,6 +6,7 @@
 
 #include "frame/Events.h"
 #include "frame/Helper.h"
+#include "frame/SavedKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/services/PreferenceStore.h"
@@ -33,8 +34,6 @@ BG_COMPONENT(PrizeSpritesManager, f) {
 }
 
 namespace {
-constexpr const char* kOrderKey = "PrizeSpriteOrder";
-constexpr const char* kPercentKey = "PrizeSpritePercentage";
 constexpr float kFull = 100.0f;
 constexpr float kClaimStep = 75.0f;  // the level end that starts here completes the prize
 constexpr float kNear = 0.1f;        // percent: the bar's float steps never land exactly
@@ -56,11 +55,11 @@ bool PrizeSpritesManager::HasPrize() const {
 
 void PrizeSpritesManager::atLoad() {
   PreferenceStore& prefs = *engine().prefs();
-  if (!prefs.hasKey(kOrderKey)) prefs.setInt(kOrderKey, 0);
+  if (!prefs.hasKey(SavedKeys::PrizeOrder)) prefs.setInt(SavedKeys::PrizeOrder, 0);
   // A damaged save is read as the nearest sound value; the stored key is left for the next write.
-  prizeSpritesOrder = std::max(prefs.getInt(kOrderKey), 0);
-  if (!prefs.hasKey(kPercentKey)) prefs.setFloat(kPercentKey, 0.0f);
-  const float stored = prefs.getFloat(kPercentKey);
+  prizeSpritesOrder = std::max(prefs.getInt(SavedKeys::PrizeOrder), 0);
+  if (!prefs.hasKey(SavedKeys::PrizePercentage)) prefs.setFloat(SavedKeys::PrizePercentage, 0.0f);
+  const float stored = prefs.getFloat(SavedKeys::PrizePercentage);
   percentage = std::isfinite(stored) ? std::clamp(stored, 0.0f, kFull) : 0.0f;
 }
 
@@ -167,7 +166,7 @@ void PrizeSpritesManager::filled() {
     IncreaseOrder();
   } else {
     percentage = value;
-    engine().prefs()->setFloat(kPercentKey, percentage);
+    engine().prefs()->setFloat(SavedKeys::PrizePercentage, percentage);
   }
 }
 
@@ -192,9 +191,9 @@ void PrizeSpritesManager::offerClaim(std::size_t prize) {
 void PrizeSpritesManager::IncreaseOrder() {
   ++prizeSpritesOrder;
   PreferenceStore& prefs = *engine().prefs();
-  prefs.setInt(kOrderKey, prizeSpritesOrder);
+  prefs.setInt(SavedKeys::PrizeOrder, prizeSpritesOrder);
   percentage = 0.0f;
-  prefs.setFloat(kPercentKey, 0.0f);
+  prefs.setFloat(SavedKeys::PrizePercentage, 0.0f);
   // Off only once the last prize is won: the prize that is current now must still be playable.
   if (!HasPrize()) destroyAfterLoad = true;
 }

@@ -6,6 +6,7 @@
 #include "frame/DeviceVibration.h"
 #include "frame/Events.h"
 #include "frame/Helper.h"
+#include "frame/SavedKeys.h"
 #include "frame/TagManager.h"
 #include "frame/TutorialController.h"
 #include "frame/UIManager.h"
@@ -45,7 +46,6 @@ constexpr float kPopInTime = 0.75f;      // s
 constexpr float kRetireWait = 1.0f;      // s after the pop-in before the spot goes
 constexpr int kPayVibration = 10;        // ms, each payment step
 constexpr int kPurchaseVibration = 50;   // ms
-constexpr const char* kSpecialAreaName = "fourthAreaflower";
 
 // The two children that carry a spot's canvases (its bars and its price label).
 constexpr std::size_t kInterfaceChildren = 2;
@@ -71,7 +71,7 @@ void BuyAuctionAreae::atFirstFrame() {
   moneyDecreaseAmount = std::max(moneyDecreaseAmount, 1);
   MoneyForBuy = std::max(MoneyForBuy, 0);
   value = MoneyForBuy;
-  remainderKey_ = saveName + "mfb";
+  remainderKey_ = saveName + SavedKeys::AreaPaidSuffix;
   if (Slider* s = slider.get()) s->setMaxValue(static_cast<float>(value));
   showPrice();
   CheckIfAlreadyBuy();
@@ -84,8 +84,8 @@ void BuyAuctionAreae::atFirstFrame() {
   }
   showPaid();
   if (isFirstSection) {
-    if (prefs.hasKey("raf1")) showGuide(&TutorialController::firstSectionBuyed);
-    if (prefs.hasKey("ogutucu1")) showGuide(&TutorialController::ogutucu);
+    if (prefs.hasKey(SavedKeys::AreaFirstTable)) showGuide(&TutorialController::firstSectionBuyed);
+    if (prefs.hasKey(SavedKeys::AreaFirstGrinder)) showGuide(&TutorialController::ogutucu);
   }
 }
 
@@ -176,7 +176,7 @@ void BuyAuctionAreae::CompletePurchase() {
   tut_event.invoke();
   ReportPurchase();
   begin(PlaceActivateWithScale());
-  if (saveName == kSpecialAreaName) Events::SpecialAnimalStarted.raise();
+  if (saveName == SavedKeys::AreaSpecial) Events::SpecialAnimalStarted.raise();
   for (std::size_t i = 0; i < kInterfaceChildren; ++i)
     if (GameObject* c = gameObject().child(i))
       if (auto* canvas = c->get<Canvas>()) canvas->setEnabled(false);

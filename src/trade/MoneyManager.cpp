@@ -4,6 +4,7 @@
 
 #include "frame/DeviceVibration.h"
 #include "frame/Helper.h"
+#include "frame/SavedKeys.h"
 #include "frame/TagManager.h"
 #include "frame/TutorialController.h"
 #include "frame/UIManager.h"
@@ -32,8 +33,6 @@ constexpr int kLastLine = 2;          // 3 rows
 constexpr int kLastColumn = 3;        // 4 columns
 constexpr int kPickUpVibration = 10;  // ms
 constexpr int kPurchaseHintMoney = 50;
-constexpr const char* kMoneyEarnedKey = "moneyearnedtutorial";
-constexpr const char* kPurchaseHintKey = "tutorial_satin_alim_20";
 
 void showGuide(ObjRef TutorialController::*guide, bool on) {
   if (TutorialController* tut = TutorialController::instance.get())
@@ -88,9 +87,9 @@ void MoneyManager::DropPointHandle() {
 
 void MoneyManager::MoneyEarnedTut() {
   PreferenceStore& prefs = *engine().prefs();
-  if (prefs.hasKey(kMoneyEarnedKey)) return;
+  if (prefs.hasKey(SavedKeys::TutorialMoneyEarned)) return;
   showGuide(&TutorialController::toplamaAlanLR, true);
-  prefs.setFloat(kMoneyEarnedKey, 1111.0f);
+  prefs.setFloat(SavedKeys::TutorialMoneyEarned, 1111.0f);
 }
 
 void MoneyManager::triggerEntry(Collider& other) {
@@ -135,11 +134,11 @@ Routine MoneyManager::MoneyCollecting(ObjRef player) {
 void MoneyManager::CheckTutorial() {
   PreferenceStore& prefs = *engine().prefs();
   const UIManager* ui = UIManager::Instance.get();
-  if (!prefs.hasKey(kPurchaseHintKey) && ui && ui->score >= kPurchaseHintMoney) {
+  if (!prefs.hasKey(SavedKeys::TutorialPurchaseHint) && ui && ui->score >= kPurchaseHintMoney) {
     showGuide(&TutorialController::ikinciAlanBuy, true);
-    prefs.setInt(kPurchaseHintKey, 11111);
+    prefs.setInt(SavedKeys::TutorialPurchaseHint, 11111);
   }
-  if (prefs.hasKey(kMoneyEarnedKey)) showGuide(&TutorialController::toplamaAlanLR, false);
+  if (prefs.hasKey(SavedKeys::TutorialMoneyEarned)) showGuide(&TutorialController::toplamaAlanLR, false);
 }
 
 }  // namespace bg

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frame/Helper.h"
+#include "frame/SavedKeys.h"
 #include "frame/TagManager.h"
 #include "frame/UISecondManager.h"
 #include "platform/audio/Sound.h"
@@ -26,7 +27,6 @@ BG_COMPONENT(ShoppingTableController, f) {
 }
 
 namespace {
-constexpr const char* kFirstCustomerKey = "tuticinpref";
 constexpr int kFirstCustomerFlag = 1111;
 constexpr double kFirstCustomerWait = 0.01;  // s
 constexpr int kCustomerWaitMin = 10;          // whole seconds, drawn from [min, max)
@@ -104,14 +104,14 @@ void ShoppingTableController::InstantiatePotionAndPutOnTable(glm::vec3 targetPos
 
 Routine ShoppingTableController::CustomerCreate() {
   PreferenceStore* prefs = engine().prefs();
-  const bool firstEver = prefs && !prefs->hasKey(kFirstCustomerKey);
+  const bool firstEver = prefs && !prefs->hasKey(SavedKeys::TutorialFirstCustomer);
   if (firstEver) co_await seconds(kFirstCustomerWait);
   else co_await seconds(engine().random().range(kCustomerWaitMin, kCustomerWaitMax));
   if (CustomerController* customer = CustomerController::CreateAtRandomSpawn(engine())) {
     customer->potion_shelf = potionBuyPlace;
     customer->myCurrentPotion = potion;
   }
-  if (firstEver) prefs->setInt(kFirstCustomerKey, kFirstCustomerFlag);
+  if (firstEver) prefs->setInt(SavedKeys::TutorialFirstCustomer, kFirstCustomerFlag);
 }
 
 Routine ShoppingTableController::CustomerBought(ObjRef customer) {

@@ -34,13 +34,6 @@ std::string slurp(const std::filesystem::path& p) {
 
 json dumpOf(const std::filesystem::path& p) { return json::parse(slurp(p)); }
 
-bool hasComponent(const json& dump, const std::string& type) {
-  for (auto& o : dump["objects"])
-    for (auto& c : o["components"])
-      if (c == type) return true;
-  return false;
-}
-
 const json* object(const json& dump, const std::string& path) {
   for (auto& o : dump["objects"])
     if (o["path"] == path) return &o;
@@ -56,23 +49,18 @@ TEST(Program, OneSecondOnAFreshSaveLeavesExactlyTheFreshInstallKeys) {
   EXPECT_EQ(d["scene"]["index"], 0);
   EXPECT_EQ(d["frame"], 60);
 
-  // What the components present in the first scene write on a fresh install, with their types.
+  // What the first scene's components write on a fresh install, with their types: the level flow
+  // (UIManager), the inventory (UISecondManager), the character (PlayerMovement) and the prize picture
+  // (PrizeSpritesManager). The set is fixed, so a component that fails to load shows as missing keys.
   std::map<std::string, std::pair<std::string, double>> expected = {
       {"currentLevelRank", {"int", 600}}, {"Level", {"int", 0}},   {"LoopCount", {"int", 0}},
       {"Vibration", {"int", 1}},          {"Sound", {"int", 1}},   {"Score", {"int", 50}},
-      {"baslangicParasi", {"int", 10}}};
-  if (hasComponent(d, "UISecondManager")) {
-    for (const char* k : {"woodCount", "flowerCount", "mushroomCount", "pumpkinCount", "beeCount", "parrotCount",
-                          "boneCount", "singleFlower", "singleMushroom", "singlePumpkin", "singleHoney", "singleWing",
-                          "singleBone", "potion_1", "potion_2", "potion_3", "potion_4", "potion_5", "potion_6"})
-      expected[k] = {"int", 0};
-  }
-  if (hasComponent(d, "PlayerMovement")) expected["upgradeSpeed"] = {"float", 0};
-  if (hasComponent(d, "PrizeSpritesManager")) {
-    expected["PrizeSpriteOrder"] = {"int", 0};
-    expected["PrizeSpritePercentage"] = {"float", 0};
-  }
-  if (hasComponent(d, "UpgradeCharacterSystem")) expected["maxCollectedLevel"] = {"int", 0};
+      {"baslangicParasi", {"int", 10}},   {"upgradeSpeed", {"float", 0}},
+      {"PrizeSpriteOrder", {"int", 0}},   {"PrizeSpritePercentage", {"float", 0}}};
+  for (const char* k : {"woodCount", "flowerCount", "mushroomCount", "pumpkinCount", "beeCount", "parrotCount",
+                        "boneCount", "singleFlower", "singleMushroom", "singlePumpkin", "singleHoney", "singleWing",
+                        "singleBone", "potion_1", "potion_2", "potion_3", "potion_4", "potion_5", "potion_6"})
+    expected[k] = {"int", 0};
 
   std::set<std::string> seen;
   for (auto& [key, v] : d["prefs"].items()) {
@@ -82,7 +70,7 @@ TEST(Program, OneSecondOnAFreshSaveLeavesExactlyTheFreshInstallKeys) {
     EXPECT_EQ(v["type"], it->second.first) << key;
     EXPECT_EQ(v["value"].get<double>(), it->second.second) << key;
   }
-  EXPECT_EQ(seen.size(), expected.size());
+  for (const auto& [key, v] : expected) EXPECT_TRUE(seen.count(key)) << "missing key " << key;
 
   const json* money = object(d, "UIManager/HUD/Money/Label");
   ASSERT_NE(money, nullptr);

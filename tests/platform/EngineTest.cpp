@@ -5,7 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/anim/AnimationSystem.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
+#include "platform/nav/NavigationSystem.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/services/CameraDirector.h"
+#include "platform/services/VirtualCamera.h"
+#include "platform/tween/Tweener.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/visual/VisualRegistry.h"
 
 namespace bg {
 namespace {
@@ -293,6 +302,31 @@ TEST_F(EngineTest, WorldTransformsFollowParents) {
   EXPECT_NEAR(e.x, 10, 1e-3);
   EXPECT_NEAR(e.y, 20, 1e-3);
   EXPECT_NEAR(e.z, 30, 1e-3);
+}
+
+// The systems run in the frame's order: physics, the frame step (navigation), animation, tweens, and
+// in the tween phase those that read what the tweens moved, the visuals last. Each slot holds the one
+// system meant for it, so a system registered in the wrong slot, or one left out, shows here.
+template <class T>
+bool holds(const Engine& engine, SystemSlot slot) {
+  return dynamic_cast<T*>(engine.systemIn(slot)) != nullptr;
+}
+
+TEST_F(EngineTest, SystemsRunInTheFramesOrderOneASlot) {
+  EXPECT_TRUE(holds<PhysicsWorld>(engine, SystemSlot::Physics));
+  EXPECT_TRUE(holds<EventSystem>(engine, SystemSlot::Pointer));
+  EXPECT_TRUE(holds<NavigationSystem>(engine, SystemSlot::Navigation));
+  EXPECT_TRUE(holds<AnimationSystem>(engine, SystemSlot::Animation));
+  EXPECT_TRUE(holds<Tweener>(engine, SystemSlot::Tweens));
+  EXPECT_TRUE(holds<AudioSystem>(engine, SystemSlot::Audio));
+  EXPECT_TRUE(holds<CameraDirector>(engine, SystemSlot::Camera));
+  EXPECT_TRUE(holds<VisualRegistry>(engine, SystemSlot::Visuals));
+  // The phases that share systems walk them in slot order: the enum's order is the frame's.
+  static_assert(SystemSlot::Physics < SystemSlot::Navigation && SystemSlot::Navigation < SystemSlot::Animation &&
+                SystemSlot::Animation < SystemSlot::Tweens && SystemSlot::Tweens < SystemSlot::Camera &&
+                SystemSlot::Camera < SystemSlot::Visuals);
+  EXPECT_THROW(Engine::registerSystem(SystemSlot::Tweens, [](Engine&) { return std::unique_ptr<EngineSystem>(); }),
+               std::logic_error);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace bg {
 
 namespace {
 const bool registered = [] {
-  Engine::registerSystem(600, [](Engine&) { return std::make_unique<AnimationSystem>(); });
+  Engine::registerSystem(SystemSlot::Animation, [](Engine&) { return std::make_unique<AnimationSystem>(); });
   return true;
 }();
 }  // namespace

@@ -11,9 +11,8 @@
 namespace bg {
 
 namespace {
-// After the tweens, so that a listener switched anywhere in the frame is honoured at its end.
 const bool registered = [] {
-  Engine::registerSystem(900, [](Engine& e) { return std::make_unique<AudioSystem>(e); });
+  Engine::registerSystem(SystemSlot::Audio, [](Engine& e) { return std::make_unique<AudioSystem>(e); });
   return true;
 }();
 }  // namespace

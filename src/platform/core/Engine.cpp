@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <stdexcept>
+#include <string>
 
 #include "platform/services/PreferenceStore.h"
 
@@ -30,12 +32,9 @@ class PhaseClock {
   std::chrono::steady_clock::time_point last_{};
 };
 
-struct SystemEntry {
-  int order;
-  Engine::SystemFactory factory;
-};
-std::vector<SystemEntry>& systemFactories() {
-  static std::vector<SystemEntry> f;
+using SystemFactories = std::array<Engine::SystemFactory, static_cast<std::size_t>(SystemSlot::Count)>;
+SystemFactories& systemFactories() {
+  static SystemFactories f;
   return f;
 }
 std::vector<std::function<void()>>& teardowns() {
@@ -56,19 +55,21 @@ Component* lookupComponent(SlotId id) { return gCurrent ? gCurrent->componentAt(
 
 void Engine::registerTeardown(std::function<void()> f) { teardowns().push_back(std::move(f)); }
 
-void Engine::registerSystem(int order, SystemFactory f) {
-  auto& list = systemFactories();
-  list.push_back({order, std::move(f)});
-  std::stable_sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.order < b.order; });
+void Engine::registerSystem(SystemSlot slot, SystemFactory f) {
+  const auto i = static_cast<std::size_t>(slot);
+  if (i >= systemFactories().size()) throw std::logic_error("no such system slot");
+  if (systemFactories()[i]) throw std::logic_error("system slot " + std::to_string(i) + " is taken twice");
+  systemFactories()[i] = std::move(f);
 }
 
 Engine::Engine() {
   gCurrent = this;
-  // Slot 0 of each table is never used, so that index 0 with any generation cannot alias a live slot.
-  objectSlots_.emplace_back();
-  componentSlots_.emplace_back();
-  routineSlots_.emplace_back();
-  for (auto& e : systemFactories()) systems_.push_back(e.factory(*this));
+  const SystemFactories& factories = systemFactories();
+  for (std::size_t i = 0; i < factories.size(); ++i) {
+    if (!factories[i]) continue;
+    systems_.push_back(factories[i](*this));
+    bySlot_[i] = systems_.back().get();
+  }
 }
 
 Engine::~Engine() {
@@ -83,13 +84,13 @@ Engine::~Engine() {
   physicsList_.clear();
   startQueue_.clear();
   roots_.clear();
-  for (auto& s : objectSlots_) {
-    if (s.object) {
-      for (auto& c : s.object->components_) c->destroyed_ = true;
-      s.object->children_.clear();
+  for (auto& o : objectSlots_) {
+    if (o) {
+      for (auto& c : o->components_) c->destroyed_ = true;
+      o->children_.clear();
     }
   }
-  objectSlots_.clear();
+  objectSlots_.drop();
   systems_.clear();
   for (auto& t : teardowns()) t();
   if (gCurrent == this) gCurrent = nullptr;
@@ -102,33 +103,22 @@ Engine& Engine::current() {
 Engine* Engine::currentOrNull() { return gCurrent; }
 
 GameObject* Engine::objectAt(SlotId id) const {
-  if (id.index == 0 || id.index >= objectSlots_.size()) return nullptr;
-  const auto& s = objectSlots_[id.index];
-  return s.generation == id.generation ? s.object.get() : nullptr;
+  return objectSlots_.current(id) ? objectSlots_[id.index].get() : nullptr;
 }
 
 Component* Engine::componentAt(SlotId id) const {
-  if (id.index == 0 || id.index >= componentSlots_.size()) return nullptr;
-  const auto& s = componentSlots_[id.index];
-  return s.generation == id.generation ? s.component : nullptr;
+  return componentSlots_.current(id) ? componentSlots_[id.index] : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Objects
 
 GameObject* Engine::newObject(std::string name, GameObject* parent, bool inScene) {
-  std::uint32_t index;
-  if (!freeObjectSlots_.empty()) {
-    index = freeObjectSlots_.back();
-    freeObjectSlots_.pop_back();
-  } else {
-    index = static_cast<std::uint32_t>(objectSlots_.size());
-    objectSlots_.emplace_back();
-  }
+  const std::uint32_t index = objectSlots_.acquire();
   auto& slot = objectSlots_[index];
-  slot.object = std::make_unique<GameObject>(*this, std::move(name));
-  GameObject* o = slot.object.get();
-  o->id_ = SlotId{index, slot.generation};
+  slot = std::make_unique<GameObject>(*this, std::move(name));
+  GameObject* o = slot.get();
+  o->id_ = objectSlots_.id(index);
   o->inScene_ = inScene;
   o->parent_ = parent;
   if (parent) {
@@ -225,10 +215,8 @@ void Engine::destroyNow(GameObject* o) {
       for (auto& s : systems_) s->componentDestroyed(*c);
       c->destroyed_ = true;
       std::erase(startQueue_, c.get());
-      auto& cs = componentSlots_[c->id_.index];
-      cs.component = nullptr;
-      ++cs.generation;
-      freeComponentSlots_.push_back(c->id_.index);
+      componentSlots_[c->id_.index] = nullptr;
+      componentSlots_.release(c->id_.index);
     }
     for (auto& s : systems_) s->objectDestroyed(x);
   };
@@ -237,11 +225,10 @@ void Engine::destroyNow(GameObject* o) {
   std::function<void(GameObject&)> release = [&](GameObject& x) {
     for (auto* ch : x.children_) release(*ch);
     x.children_.clear();
-    auto& slot = objectSlots_[x.id_.index];
-    ++slot.generation;
-    freeObjectSlots_.push_back(x.id_.index);
+    // The slot goes stale before the object is gone: its destructor's lookups already read none.
+    objectSlots_.release(x.id_.index);
     --liveObjects_;
-    slot.object.reset();
+    objectSlots_[x.id_.index].reset();
   };
   release(*o);
 }
@@ -253,10 +240,8 @@ void Engine::destroyComponentNow(Component* c) {
   for (auto& s : systems_) s->componentDestroyed(*c);
   c->destroyed_ = true;
   std::erase(startQueue_, c);
-  auto& cs = componentSlots_[c->id_.index];
-  cs.component = nullptr;
-  ++cs.generation;
-  freeComponentSlots_.push_back(c->id_.index);
+  componentSlots_[c->id_.index] = nullptr;
+  componentSlots_.release(c->id_.index);
   auto& list = c->object_->components_;
   std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
 }
@@ -304,17 +289,9 @@ void Engine::forEachObject(const std::function<void(GameObject&)>& f) const {
 // Components and activation
 
 void Engine::registerComponent(GameObject&, Component& c) {
-  std::uint32_t index;
-  if (!freeComponentSlots_.empty()) {
-    index = freeComponentSlots_.back();
-    freeComponentSlots_.pop_back();
-  } else {
-    index = static_cast<std::uint32_t>(componentSlots_.size());
-    componentSlots_.emplace_back();
-  }
-  auto& slot = componentSlots_[index];
-  slot.component = &c;
-  c.id_ = SlotId{index, slot.generation};
+  const std::uint32_t index = componentSlots_.acquire();
+  componentSlots_[index] = &c;
+  c.id_ = componentSlots_.id(index);
 }
 
 void Engine::activateComponent(Component& c) {
@@ -416,21 +393,14 @@ void Engine::objectBecameInactive(GameObject& o) {
 
 RoutineHandle Engine::beginRoutine(Component& owner, Routine r) {
   if (!r.valid() || owner.destroyed_ || !owner.object_->activeInHierarchy_) return {};
-  std::uint32_t index;
-  if (!freeRoutineSlots_.empty()) {
-    index = freeRoutineSlots_.back();
-    freeRoutineSlots_.pop_back();
-  } else {
-    index = static_cast<std::uint32_t>(routineSlots_.size());
-    routineSlots_.emplace_back();
-  }
+  const std::uint32_t index = routineSlots_.acquire();
   auto& s = routineSlots_[index];
   s.handle = r.release();
   s.owner = &owner;
   s.dead = false;
   s.running = false;
   s.waited = 0.0;
-  const RoutineHandle h{SlotId{index, s.generation}};
+  const RoutineHandle h{routineSlots_.id(index)};
   owner.routines_.push_back(index);
   resumeSlot(index);
   return h;
@@ -459,8 +429,7 @@ void Engine::killRoutineSlot(std::uint32_t index) {
   s.handle = {};
   s.owner = nullptr;
   s.dead = true;
-  ++s.generation;
-  freeRoutineSlots_.push_back(index);
+  routineSlots_.release(index);
   h.destroy();
 }
 
@@ -480,15 +449,13 @@ void Engine::killRoutinesOf(Component& c) {
 }
 
 void Engine::stopRoutine(RoutineHandle h) {
-  if (h.id.index == 0 || h.id.index >= routineSlots_.size()) return;
-  if (routineSlots_[h.id.index].generation != h.id.generation) return;
-  killRoutineSlot(h.id.index);
+  if (routineSlots_.current(h.id)) killRoutineSlot(h.id.index);
 }
 
 bool Engine::routineRunning(RoutineHandle h) const {
-  if (h.id.index == 0 || h.id.index >= routineSlots_.size()) return false;
+  if (!routineSlots_.current(h.id)) return false;
   const auto& s = routineSlots_[h.id.index];
-  return s.generation == h.id.generation && s.handle && !s.dead;
+  return s.handle && !s.dead;
 }
 
 std::size_t Engine::routineCount() const {

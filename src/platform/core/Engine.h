@@ -15,12 +15,13 @@
 //   9. end of frame: objects and components marked for destruction are destroyed (whenDisabled, their
 //      routines end, systems drop what they held on them)
 //
-// Data structures: objects and components live in slot tables (index + generation, see Handle.h);
+// Data structures: objects, components and routines live in slot tables (SlotTable.h, Handle.h);
 // per-frame hooks are visited through lists of just the components that override them and are live,
 // kept in the order they became live. Removal leaves a hole that is compacted after the pass, so a
 // hook may enable, disable, create or destroy anything while the lists are walked.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +40,8 @@
 #include "platform/core/Input.h"
 #include "platform/core/Random.h"
 #include "platform/core/Routine.h"
+#include "platform/core/SlotTable.h"
+#include "platform/core/SystemSlot.h"
 
 namespace bg {
 
@@ -132,11 +135,14 @@ class Engine {
 
   // Systems, created from the registered factories at construction.
   using SystemFactory = std::function<std::unique_ptr<EngineSystem>(Engine&)>;
-  /// Registers a factory; lower `order` runs first within a phase. Call from a static registrar.
-  static void registerSystem(int order, SystemFactory f);
+  /// Registers the factory of the system that runs in `slot` (SystemSlot.h holds the order). Call from
+  /// a static registrar; a slot already taken is a programming error and throws std::logic_error.
+  static void registerSystem(SystemSlot slot, SystemFactory f);
   /// Registers a function run when an engine is torn down (class-wide state of the game: singletons
   /// and static events must not outlive the run that filled them). Call from a static registrar.
   static void registerTeardown(std::function<void()> f);
+  /// The system in `slot`, nullptr when none is linked in.
+  EngineSystem* systemIn(SystemSlot slot) const { return bySlot_[static_cast<std::size_t>(slot)]; }
   template <class T>
   T* system() const {
     for (auto& s : systems_)
@@ -231,18 +237,9 @@ class Engine {
   friend class GameObject;
   friend class Component;
 
-  struct ObjectSlot {
-    std::unique_ptr<GameObject> object;
-    std::uint32_t generation = 1;
-  };
-  struct ComponentSlot {
-    Component* component = nullptr;
-    std::uint32_t generation = 1;
-  };
   struct RoutineSlot {
     Routine::Handle handle;
     Component* owner = nullptr;
-    std::uint32_t generation = 1;
     std::uint64_t suspendedFrame = 0;
     double waited = 0.0;
     bool running = false;
@@ -273,7 +270,8 @@ class Engine {
   static void removeFromList(std::vector<Component*>& list, std::uint32_t& slot);
   static void compactList(std::vector<Component*>& list, bool everyFrame);
 
-  std::vector<std::unique_ptr<EngineSystem>> systems_;
+  std::vector<std::unique_ptr<EngineSystem>> systems_;  // in slot order
+  std::array<EngineSystem*, static_cast<std::size_t>(SystemSlot::Count)> bySlot_{};
   PreferenceStore* prefs_ = nullptr;
   Vibration* vibration_ = nullptr;
   Analytics* analytics_ = nullptr;
@@ -283,12 +281,9 @@ class Engine {
   double physicsAccumulator_ = 0.0;
   FramePhaseTimes phaseTimes_;
 
-  std::vector<ObjectSlot> objectSlots_;
-  std::vector<std::uint32_t> freeObjectSlots_;
-  std::vector<ComponentSlot> componentSlots_;
-  std::vector<std::uint32_t> freeComponentSlots_;
-  std::vector<RoutineSlot> routineSlots_;
-  std::vector<std::uint32_t> freeRoutineSlots_;
+  SlotTable<std::unique_ptr<GameObject>> objectSlots_;
+  SlotTable<Component*> componentSlots_;
+  SlotTable<RoutineSlot> routineSlots_;
   std::size_t liveObjects_ = 0;
 
   std::vector<GameObject*> roots_;

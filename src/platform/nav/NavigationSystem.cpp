@@ -17,11 +17,8 @@ namespace bg {
 
 namespace {
 
-// After physics (100), before animation (600): only the frame step is used, and it needs no order
-// against other systems' frame steps.
-constexpr int kSystemOrder = 400;
 const bool kRegistered = [] {
-  Engine::registerSystem(kSystemOrder, [](Engine& e) { return std::make_unique<NavigationSystem>(e); });
+  Engine::registerSystem(SystemSlot::Navigation, [](Engine& e) { return std::make_unique<NavigationSystem>(e); });
   return true;
 }();
 

@@ -15,10 +15,8 @@ namespace bg {
 
 namespace {
 
-// Runs after any system that moves objects in the step, before none that reads trigger results.
-constexpr int kSystemOrder = 100;
 [[maybe_unused]] const bool kRegistered = [] {
-  Engine::registerSystem(kSystemOrder, [](Engine& e) { return std::make_unique<PhysicsWorld>(e); });
+  Engine::registerSystem(SystemSlot::Physics, [](Engine& e) { return std::make_unique<PhysicsWorld>(e); });
   return true;
 }();
 
@@ -55,9 +53,7 @@ GameObject* bodyObjectOf(const Collider& c) {
 
 }  // namespace
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
-  entries_.emplace_back();  // entry 0 is never used: a collider's default entry index means nothing
-}
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {}
 
 PhysicsWorld::~PhysicsWorld() {
   for (auto& e : entries_)
@@ -72,14 +68,7 @@ PhysicsWorld* PhysicsWorld::of(Engine& engine) { return engine.system<PhysicsWor
 
 void PhysicsWorld::addCollider(Collider& c) {
   if (c.world_) return;
-  std::uint32_t e;
-  if (!freeEntries_.empty()) {
-    e = freeEntries_.back();
-    freeEntries_.pop_back();
-  } else {
-    e = static_cast<std::uint32_t>(entries_.size());
-    entries_.emplace_back();
-  }
+  const std::uint32_t e = entries_.acquire();
   Entry& en = entries_[e];
   en = Entry{};
   en.collider = &c;
@@ -100,7 +89,7 @@ void PhysicsWorld::removeCollider(Collider& c) {
   if (en.kind == Kind::Static) grid_.remove(e);
   else removeFromMoving(e);
   en = Entry{};
-  freeEntries_.push_back(e);
+  entries_.release(e);
   c.world_ = nullptr;
   --colliderCount_;
 }

@@ -39,6 +39,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Ref.h"
+#include "platform/core/SlotTable.h"
 #include "platform/physics/Bounds.h"
 #include "platform/physics/RaycastHit.h"
 #include "platform/physics/StaticGrid.h"
@@ -184,8 +185,7 @@ class PhysicsWorld : public EngineSystem {
   static bool onLayer(const Collider& c, std::uint32_t mask);
 
   Engine& engine_;
-  std::vector<Entry> entries_;
-  std::vector<std::uint32_t> freeEntries_;
+  SlotTable<Entry> entries_;  // slot 0 unused: a collider's default entry index means nothing
   std::vector<std::uint32_t> moving_;
   StaticGrid grid_;
   std::vector<Rigidbody*> bodies_;

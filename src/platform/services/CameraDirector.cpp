@@ -11,7 +11,7 @@ namespace bg {
 
 namespace {
 const bool registered = [] {
-  Engine::registerSystem(CameraDirector::kSystemOrder, [](Engine& e) { return std::make_unique<CameraDirector>(e); });
+  Engine::registerSystem(SystemSlot::Camera, [](Engine& e) { return std::make_unique<CameraDirector>(e); });
   return true;
 }();
 

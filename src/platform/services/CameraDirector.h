@@ -36,9 +36,6 @@ class VirtualCamera;
 
 class CameraDirector final : public EngineSystem {
  public:
-  /// After the tweens (700), before the visual registry (1000).
-  static constexpr int kSystemOrder = 900;
-
   explicit CameraDirector(Engine& engine) : engine_(engine) {}
   /// The director of `engine` (nullptr only if it is not linked in).
   static CameraDirector* of(Engine& engine);

@@ -1,10 +1,10 @@
-// The values the game can ever write under each of its keys, declared next to the component that owns
-// the key. The store checks every saved value against them when it opens: a value the game could never
-// have written (an edited save, a speed bonus of 3e38 or NaN) is read as the key's default instead, with
-// a message naming the key, and the rest of the save is kept. The row on disk stays as it was until the
-// game next writes that key, so nothing is lost by the check itself.
+// The values the game can ever write under each of its keys, declared beside the keys themselves
+// (frame/SavedKeys.cpp). The store checks every saved value against them when it opens: a value the
+// game could never have written (an edited save, a speed bonus of 3e38 or NaN) is read as the key's
+// default instead, with a message naming the key, and the rest of the save is kept. The row on disk
+// stays as it was until the game next writes that key, so nothing is lost by the check itself.
 //
-//   BG_SAVED_VALUE("upgradeSpeed", 0.0, 5.0, 0.0);   // speed upgrades bought, as a float
+//   BG_SAVED_VALUE(SavedKeys::UpgradeSpeed, 0.0, 5.0, 0.0);   // speed upgrades bought, as a float
 //
 // A key without a rule is read as stored (an inventory count may be negative, see the saved-state
 // notes), and every float read through a rule is finite.

@@ -15,9 +15,8 @@ namespace bg {
 
 namespace {
 
-// After the animation controllers within phase 7's neighbours; nothing else tweens.
 const bool registered = [] {
-  Engine::registerSystem(700, [](Engine& e) { return std::make_unique<Tweener>(e); });
+  Engine::registerSystem(SystemSlot::Tweens, [](Engine& e) { return std::make_unique<Tweener>(e); });
   return true;
 }();
 

@@ -16,7 +16,7 @@ namespace bg {
 namespace {
 
 const bool kRegistered = [] {
-  Engine::registerSystem(100, [](Engine& e) { return std::make_unique<EventSystem>(e); });
+  Engine::registerSystem(SystemSlot::Pointer, [](Engine& e) { return std::make_unique<EventSystem>(e); });
   return true;
 }();
 

@@ -14,9 +14,8 @@
 namespace bg {
 
 namespace {
-// Last in the order, so that the view it hands on is the one after every system has moved the camera.
 const bool registered = [] {
-  Engine::registerSystem(1000, [](Engine& e) { return std::make_unique<VisualRegistry>(e); });
+  Engine::registerSystem(SystemSlot::Visuals, [](Engine& e) { return std::make_unique<VisualRegistry>(e); });
   return true;
 }();
 }  // namespace

@@ -1,32 +1,22 @@
-// The window loop: the same frames as the headless runner, with real frame times, drawn by the
-// renderer into a portrait 9:16 picture that is letterboxed when the window has another shape.
-//
-// Each turn: window events go to the input; the frame runs (the renderer draws in its render phase);
-// the play script, if any, goes on; the picture goes to the window; then the loop waits out the rest of
-// the frame the game asked for (engine.targetFrameRate; no wait when it is 0 or less). Vertical sync
-// is off, as the game asks, so the pacing is ours.
-#include "render/WindowRunner.h"
+// The window: SDL's display, a GL context, and the renderer's picture shown in it. The game draws a
+// portrait 9:16 picture, letterboxed when the window has another shape. Vertical sync is off, as the
+// game asks, so the pacing is the loop's.
+#include "render/GameWindow.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <epoxy/gl.h>
 
-#include "app/GameSession.h"
-#include "app/Options.h"
-#include "app/Script.h"
-#include "app/FramePlayer.h"
-#include "app/StateDump.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/core/Engine.h"
 #include "render/Renderer.h"
 #include "render/Screenshot.h"
 #include "render/SdlAudio.h"
@@ -39,8 +29,6 @@ namespace {
 
 constexpr int kDefaultWidth = 540, kDefaultHeight = 960;
 constexpr float kAspect = 9.0f / 16.0f;   // width over height of the game's picture
-constexpr float kMaxFrameTime = 0.1f;     // s: a stall (a dragged window, a debugger) is not a leap in time
-constexpr double kScreenshotSeconds = 1.0;  // how long a --screenshot run without other limits plays
 
 // SDL's video subsystem, window and GL context for the length of one run: desktop OpenGL 3.3 core,
 // or OpenGL ES 3.0 (the phones' API) when asked for or when the desktop context cannot be had.
@@ -145,7 +133,7 @@ struct HookGuard {
   ~HookGuard() { engine.renderHook = nullptr; }
 };
 
-void present(SDL_Window* w, const Letterbox& box, const Renderer& renderer) {
+void showFrame(SDL_Window* w, const Letterbox& box, const Renderer& renderer) {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glViewport(0, 0, box.drawable.x, box.drawable.y);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -184,126 +172,92 @@ bool windowAvailable() {
 
 std::unique_ptr<Vibration> makeDeviceVibration() { return std::make_unique<SdlVibration>(); }
 
-int runWindow(GameSession& session, const Options& o, FramePlayer* player) {
-  WindowSession ws(o.gles);
-  Engine& engine = session.engine();
-  Renderer renderer;
-  WindowInput input(engine);
-  SdlAudio audio;
-  if (!audio.open()) std::fprintf(stderr, "brewgrove: playing without sound: %s\n", audio.error().c_str());
-  AudioGuard audioGuard{AudioSystem::of(engine)};
-  if (audio.open()) audioGuard.audio.setBackend(&audio);
+struct GameWindow::Parts {
+  Parts(Engine& e, bool gles) : ws(gles), engine(e), input(e), audioGuard{AudioSystem::of(e)}, hookGuard{e} {
+    if (!audio.open()) std::fprintf(stderr, "brewgrove: playing without sound: %s\n", audio.error().c_str());
+    if (audio.open()) audioGuard.audio.setBackend(&audio);
+    applyLetterbox();
+    engine.renderHook = [this] { renderer.render(engine, box.size); };
+  }
 
-  Letterbox box = letterbox(ws.window());
-  const auto applyLetterbox = [&] {
+  void applyLetterbox() {
     box = letterbox(ws.window());
     glm::ivec2 windowSize(1);
     SDL_GetWindowSize(ws.window(), &windowSize.x, &windowSize.y);
     input.setViewport(box.origin, box.size, windowSize, box.drawable);
     engine.input().screenSize = glm::vec2(box.size);
-  };
-  applyLetterbox();
+  }
 
-  HookGuard guard{engine};
-  engine.renderHook = [&] { renderer.render(engine, box.size); };
-
-  // The same limits as a headless run: frames, or seconds of frame time; a script alone runs to its
-  // end; a screenshot alone is taken after a second; otherwise the window stays until it is closed.
-  std::optional<long long> frameLimit = o.frames;
-  std::optional<double> secondsLimit = o.seconds;
-  if (!frameLimit && !secondsLimit && !player && !o.screenshot.empty()) secondsLimit = kScreenshotSeconds;
-
-  using Clock = std::chrono::steady_clock;
-  session.start();
-  bool running = true, paused = false;
+  WindowSession ws;
+  Engine& engine;
+  Renderer renderer;
+  WindowInput input;
+  SdlAudio audio;
+  AudioGuard audioGuard;
+  Letterbox box;
+  HookGuard hookGuard;
+  bool paused = false;
   float pausedScale = 1.0f;
-  long long frames = 0;
-  double played = 0.0;
-  Clock::time_point last = Clock::now();
-  Clock::time_point next = last;
-  bool firstFrame = true;
-  while (running) {
-    if (frameLimit && frames >= *frameLimit) break;
-    if (secondsLimit && played + 1e-6 >= *secondsLimit) break;
-    if (!frameLimit && !secondsLimit && player && player->done()) break;
+  bool shoot = false;
+  long long presented = 0;
+};
 
-    bool shoot = false;
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      if (e.type == SDL_QUIT) running = false;
-      else if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED))
-        applyLetterbox();
-      else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_ESCAPE) {
-        paused = !paused;
-        if (paused) {
-          // Everything held is let go, so the game stands still and nothing fires on resume.
-          input.releaseAll();
-          pausedScale = engine.time().timeScale;
-          engine.setTimeScale(0.0f);
-          renderer.setNotice("Paused");
-        } else {
-          engine.setTimeScale(pausedScale);
-          renderer.setNotice("");
-        }
-      } else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F12) {
-        shoot = true;
-      } else if (!paused) {
-        input.handle(e);
+GameWindow::GameWindow(Engine& engine, bool gles) : parts_(std::make_unique<Parts>(engine, gles)) {}
+
+GameWindow::~GameWindow() = default;
+
+bool GameWindow::pollEvents() {
+  Parts& p = *parts_;
+  bool open = true;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) open = false;
+    else if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED))
+      p.applyLetterbox();
+    else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_ESCAPE) {
+      p.paused = !p.paused;
+      if (p.paused) {
+        // Everything held is let go, so the game stands still and nothing fires on resume.
+        p.input.releaseAll();
+        p.pausedScale = p.engine.time().timeScale;
+        p.engine.setTimeScale(0.0f);
+        p.renderer.setNotice("Paused");
+      } else {
+        p.engine.setTimeScale(p.pausedScale);
+        p.renderer.setNotice("");
       }
-    }
-    if (!running) break;
-    if (!paused) input.readKeyboard();
-
-    const Clock::time_point now = Clock::now();
-    float dt = std::chrono::duration<float>(now - last).count();
-    last = now;
-    if (player) {
-      // A scripted run is a recording, not play: it steps the headless runner's fixed frame time, so
-      // the same script makes the same pictures (and the same sounds) on every machine and every run.
-      dt = static_cast<float>(1.0 / o.frameRate);
-    } else if (firstFrame) {
-      // Nothing has been timed yet: the first frame is one frame of the rate the game asks for.
-      dt = engine.targetFrameRate > 0 ? 1.0f / static_cast<float>(engine.targetFrameRate) : 1.0f / 60.0f;
-      firstFrame = false;
-    }
-    if (!player) dt = std::clamp(dt, 0.0f, kMaxFrameTime);
-    engine.runFrame(dt);
-    ++frames;
-    played += dt;
-    if (player) player->afterFrame(dt);
-    present(ws.window(), box, renderer);
-    if (frames == 1) {
-      // One look after the first whole frame: a driver that refuses something says so here, once.
-      if (const GLenum err = glGetError(); err != GL_NO_ERROR)
-        std::fprintf(stderr, "brewgrove: the GL driver reported error 0x%04x while drawing the first frame\n", err);
-    }
-    if (shoot) {
-      const std::string name = Screenshot::datedName();
-      if (saveShot(renderer, name)) std::printf("screenshot: %s\n", name.c_str());
-    }
-
-    if (engine.targetFrameRate > 0) {
-      const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / engine.targetFrameRate));
-      next += period;
-      const Clock::time_point t = Clock::now();
-      // Fallen more than a frame behind (a slow frame): start counting again rather than rush.
-      if (next < t - period) next = t;
-      std::this_thread::sleep_until(next);
-    } else {
-      next = Clock::now();
+    } else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F12) {
+      p.shoot = true;
+    } else if (!p.paused) {
+      p.input.handle(e);
     }
   }
-
-  int status = 0;
-  if (!o.screenshot.empty()) {
-    if (saveShot(renderer, o.screenshot)) {
-      std::printf("draw calls: %d\n", renderer.drawCalls());
-      std::printf("gl: %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-    }
-    else status = 1;
-  }
-  if (!o.dumpState.empty()) writeStateDump(session, o.dumpState);
-  return status;
+  return open;
 }
+
+void GameWindow::readKeyboard() {
+  if (!parts_->paused) parts_->input.readKeyboard();
+}
+
+void GameWindow::present() {
+  Parts& p = *parts_;
+  showFrame(p.ws.window(), p.box, p.renderer);
+  if (++p.presented == 1) {
+    // One look after the first whole frame: a driver that refuses something says so here, once.
+    if (const GLenum err = glGetError(); err != GL_NO_ERROR)
+      std::fprintf(stderr, "brewgrove: the GL driver reported error 0x%04x while drawing the first frame\n", err);
+  }
+  if (p.shoot) {
+    p.shoot = false;
+    const std::string name = Screenshot::datedName();
+    if (saveShot(p.renderer, name)) std::printf("screenshot: %s\n", name.c_str());
+  }
+}
+
+bool GameWindow::saveScreenshot(const std::string& path) const { return saveShot(parts_->renderer, path); }
+
+int GameWindow::drawCalls() const { return parts_->renderer.drawCalls(); }
+
+std::string GameWindow::glVersion() const { return reinterpret_cast<const char*>(glGetString(GL_VERSION)); }
 
 }  // namespace bg
