@@ -19,18 +19,9 @@ class BeeGlade : public test::LevelPlay {
     }
     return none;
   }
-  static double distance(const json& d, const std::string& a, const std::string& b) {
-    const json pa = object(d, a)["position"], pb = object(d, b)["position"];
-    double s = 0;
-    for (int i = 0; i < 3; ++i) s += std::pow(pa[i].get<double>() - pb[i].get<double>(), 2);
-    return std::sqrt(s);
-  }
-};
-
-TEST_F(BeeGlade, PluggedRopeSwitchesOnTheBoneGrinderAndItsCauldron) {
-  const std::string kYard = "Stations/RopeArea/Pieces/";
-  const json end = play(R"(wait 0.5
-call UIManager UIManager.ScoreAdd 60
+  // Both plays start with the score to open the level's areas and the same round of the first ones.
+  static std::string openingWalk(int score) {
+    return "wait 0.5\ncall UIManager UIManager.ScoreAdd " + std::to_string(score) + R"(
 teleport Player -7 0 9.4
 wait 1.5
 teleport Player 1 0 12.4
@@ -43,7 +34,19 @@ teleport Player -8 0 0.4
 wait 3
 teleport Player 9 0 -11.6
 wait 4
-teleport Player 14 0 -8.5
+)";
+  }
+  static double distance(const json& d, const std::string& a, const std::string& b) {
+    const json pa = object(d, a)["position"], pb = object(d, b)["position"];
+    double s = 0;
+    for (int i = 0; i < 3; ++i) s += std::pow(pa[i].get<double>() - pb[i].get<double>(), 2);
+    return std::sqrt(s);
+  }
+};
+
+TEST_F(BeeGlade, PluggedRopeSwitchesOnTheBoneGrinderAndItsCauldron) {
+  const std::string kYard = "Stations/RopeArea/Pieces/";
+  const json end = play(openingWalk(60) + R"(teleport Player 14 0 -8.5
 wait 5
 teleport Player -5 0 -20.4
 wait 4
@@ -94,21 +97,7 @@ wait 2
 
 TEST_F(BeeGlade, SpecialOrderBehindTheLastFlowerAreaTakesThreeOfEachAndPays) {
   const std::string kSpecial = "Stations/SpecialArea/Pieces/SpecialKazan";
-  const json end = play(R"(wait 0.5
-call UIManager UIManager.ScoreAdd 200
-teleport Player -7 0 9.4
-wait 1.5
-teleport Player 1 0 12.4
-wait 1.5
-teleport Player 5 0 5.4
-wait 1.5
-teleport Player -3 0 -4.2
-wait 1.5
-teleport Player -8 0 0.4
-wait 3
-teleport Player 9 0 -11.6
-wait 4
-teleport Player -9 0 -14.2
+  const json end = play(openingWalk(200) + R"(teleport Player -9 0 -14.2
 wait 5
 teleport Player -14 0 16
 wait 2.5
