@@ -13,6 +13,7 @@
 #include "platform/nav/NavMeshSurface.h"
 #include "platform/nav/NavigationSystem.h"
 #include "platform/physics/BoxCollider.h"
+#include "support/NavYard.h"
 
 namespace bg {
 namespace {
@@ -46,16 +47,9 @@ const bool kSceneBenchmarks = [] {
 void BM_CrowdStep(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Engine engine;
-  GameObject* g = engine.create("Ground");
-  g->add<NavMeshSurface>();
-  auto* floor = g->add<BoxCollider>();
-  floor->center = {0, -0.5f, 0};
-  floor->size = {40, 1, 60};
-  for (int i = 0; i < 8; ++i) {
-    GameObject* rock = engine.create("Rock");
-    rock->setPosition({-14.0f + 4.0f * static_cast<float>(i), 1, static_cast<float>(i % 3) * 8.0f - 8.0f});
-    rock->add<BoxCollider>()->size = {2, 2, 2};
-  }
+  test::navFloor(engine, 40, 60);
+  for (int i = 0; i < 8; ++i)
+    test::navRock(engine, {-14.0f + 4.0f * static_cast<float>(i), 1, static_cast<float>(i % 3) * 8.0f - 8.0f});
   // Agents start spread over the south half and pace to mirrored points in the north half and back.
   std::vector<NavMeshAgent*> agents;
   const int perRow = 36;
@@ -67,17 +61,13 @@ void BM_CrowdStep(benchmark::State& state) {
     agents.push_back(o->add<NavMeshAgent>());
     agents.back()->setDestination({-x, 0, -z});
   }
-  auto turnBack = [&] {
-    for (auto* a : agents)
-      if (a->remainingDistance() < 0.5f) a->setDestination({-a->destination().x, 0, -a->destination().z});
-  };
   for (int i = 0; i < 30; ++i) {
     engine.runFrame(1.0f / 60.0f);
-    turnBack();
+    test::turnBackArrived(agents);
   }
   for (auto _ : state) {
     engine.runFrame(1.0f / 60.0f);
-    turnBack();
+    test::turnBackArrived(agents);
   }
   state.counters["walking"] = NavigationSystem::of(engine)->agentsWalking();
   state.SetItemsProcessed(state.iterations() * n);

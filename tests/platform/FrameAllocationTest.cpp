@@ -161,6 +161,7 @@ TEST(FrameAllocation, SoundsAndLoopsThroughTheMixerAllocateNothing) {
 #include "platform/nav/NavMeshSurface.h"
 #include "platform/nav/NavigationSystem.h"
 #include "platform/physics/BoxCollider.h"
+#include "support/NavYard.h"
 
 namespace bg {
 namespace {
@@ -177,16 +178,9 @@ TEST(FrameAllocation, ACrowdWalkingBackAndForthAllocatesNothing) {
   dtAllocSetCustom(countingDetourAlloc, detourFree);
   {
     Engine engine;
-    GameObject* g = engine.create("Ground");
-    g->add<NavMeshSurface>();
-    auto* floor = g->add<BoxCollider>();
-    floor->center = {0, -0.5f, 0};
-    floor->size = {40, 1, 60};
-    for (int i = 0; i < 6; ++i) {
-      GameObject* rock = engine.create("Rock");
-      rock->setPosition({-15.0f + 6.0f * static_cast<float>(i), 1, static_cast<float>(i % 2) * 4.0f - 2.0f});
-      rock->add<BoxCollider>()->size = {2, 2, 2};
-    }
+    test::navFloor(engine, 40, 60);
+    for (int i = 0; i < 6; ++i)
+      test::navRock(engine, {-15.0f + 6.0f * static_cast<float>(i), 1, static_cast<float>(i % 2) * 4.0f - 2.0f});
     std::vector<NavMeshAgent*> agents;
     for (int i = 0; i < 100; ++i) {
       GameObject* o = engine.create("Customer");
@@ -194,20 +188,16 @@ TEST(FrameAllocation, ACrowdWalkingBackAndForthAllocatesNothing) {
       agents.push_back(o->add<NavMeshAgent>());
       agents.back()->setDestination({18.0f - 0.36f * static_cast<float>(i), 0, 20});
     }
-    auto turnBack = [&] {
-      for (auto* a : agents)
-        if (a->remainingDistance() < 0.5f) a->setDestination({-a->destination().x, 0, -a->destination().z});
-    };
     for (int i = 0; i < 60; ++i) {
       engine.runFrame(1.0f / 60.0f);
-      turnBack();
+      test::turnBackArrived(agents);
     }
     const glm::vec3 start = agents[0]->gameObject().position();
     gAllocations = 0;
     gCounting = true;
     for (int i = 0; i < 600; ++i) {
       engine.runFrame(1.0f / 60.0f);
-      turnBack();
+      test::turnBackArrived(agents);
     }
     gCounting = false;
     EXPECT_GT(glm::length(agents[0]->gameObject().position() - start), 5.0f);  // they really walked
