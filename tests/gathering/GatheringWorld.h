@@ -119,16 +119,6 @@ class GatheringWorld : public GameFixture {
     return n;
   }
 
-  /// Runs frames until `done` holds (at most `limit`); returns the frames run.
-  int framesUntil(const std::function<bool()>& done, int limit = 2000) {
-    int n = 0;
-    while (!done() && n < limit) {
-      frames(1);
-      ++n;
-    }
-    return n;
-  }
-
   UISecondManager* inventory = nullptr;
   GameObject* player = nullptr;
   PlayerMovement* movement = nullptr;

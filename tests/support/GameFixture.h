@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,16 @@ class GameFixture : public ::testing::Test {
     for (int i = 0; i < n; ++i) engine->runFrame(frameTime);
   }
   void seconds(double s) { frames(static_cast<int>(s / frameTime + 0.5)); }
+  /// Runs frames until `done` holds (at most `limit`); returns the frames run. The default leaves room
+  /// for a customer's whole flight in and out.
+  int framesUntil(const std::function<bool()>& done, int limit = 20000) {
+    int n = 0;
+    while (!done() && n < limit) {
+      frames(1);
+      ++n;
+    }
+    return n;
+  }
 
   /// Writes `text` to levels/<rel> in the fixture's folder.
   void writeLevelFile(const std::string& rel, const std::string& text) {

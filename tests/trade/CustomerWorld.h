@@ -5,7 +5,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,16 +86,6 @@ class CustomerWorld : public GameFixture {
     c->potion_shelf = shelf;
     c->myCurrentPotion = kind;
     return c;
-  }
-
-  /// Runs frames until `done` holds (at most `limit`); returns the frames run.
-  int framesUntil(const std::function<bool()>& done, int limit = 20000) {
-    int n = 0;
-    while (!done() && n < limit) {
-      frames(1);
-      ++n;
-    }
-    return n;
   }
 
   UISecondManager* inventory = nullptr;
