@@ -49,19 +49,17 @@ Routine MaterialDroppedMovement::MovetoPointWithRising(ObjRef changePositionObje
   const float z = static_cast<float>(random.range(-1500, 1500));
   rotPos = {0.0f, y, z};
   begin(RotateObject(duration));
-  const RisingArc arc(o->position(), jumpPoint);
-  float elapsed = 0.0f, t = 0.0f;
-  while (Helper::TimedStep(elapsed, duration, t)) {
-    o->setPosition(arc.at(t));
-    co_await nextFrame();
-    if (!(o = Helper::Alive(changePositionObject))) co_return;
-  }
-  o->setPosition(jumpPoint);
-  begin(MaterialGoDownAndDestroy());
+  // Beginning runs its first step at once, so the item still leaves in the frame it was sent.
+  begin(FlyOnArc(changePositionObject, jumpPoint, duration, true));
 }
 
 Routine MaterialDroppedMovement::MovetoPointWithRisingGoToTable(ObjRef changePositionObject, glm::vec3 jumpPoint,
                                                                 float duration) {
+  return FlyOnArc(changePositionObject, jumpPoint, duration, false);
+}
+
+Routine MaterialDroppedMovement::FlyOnArc(ObjRef changePositionObject, glm::vec3 jumpPoint, float duration,
+                                          bool sinkOnArrival) {
   GameObject* o = Helper::Alive(changePositionObject);
   if (!o) co_return;
   const RisingArc arc(o->position(), jumpPoint);
@@ -72,6 +70,7 @@ Routine MaterialDroppedMovement::MovetoPointWithRisingGoToTable(ObjRef changePos
     if (!(o = Helper::Alive(changePositionObject))) co_return;
   }
   o->setPosition(jumpPoint);
+  if (sinkOnArrival) begin(MaterialGoDownAndDestroy());
 }
 
 Routine MaterialDroppedMovement::RotateObject(float duration) {

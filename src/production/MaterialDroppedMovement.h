@@ -49,6 +49,9 @@ class MaterialDroppedMovement : public Component {
  private:
   Routine MovetoPointWithRising(ObjRef changePositionObject, glm::vec3 jumpPoint, float duration);
   Routine MovetoPointWithRisingGoToTable(ObjRef changePositionObject, glm::vec3 jumpPoint, float duration);
+  /// The rising flight of `changePositionObject` to `jumpPoint` over `duration` s; sinks and destroys the
+  /// item on arrival when `sinkOnArrival`. Ends early when the object goes away.
+  Routine FlyOnArc(ObjRef changePositionObject, glm::vec3 jumpPoint, float duration, bool sinkOnArrival);
   Routine RotateObject(float duration);
   Routine MaterialGoDownAndDestroy();
 };
