@@ -37,6 +37,13 @@ class Cauldron : public test::ProductionWorld {
     }
   }
   static void lit(KazanFireController& k) { k.currentWood = 10; }
+  /// A cauldron at kAt, lit from its first frame, whose pile holds `maxFlowers` potions.
+  CauldronRig litCauldron(BlendSections mode, int maxFlowers) {
+    return buildCauldron(mode, kAt, [maxFlowers](KazanFireController& k) {
+      lit(k);
+      k.maxFlowerCount = maxFlowers;
+    });
+  }
   void listen() { engine->create("Ear")->add<AudioListener>(); }
   long heard(const char* clip) { return test::countOf(test::soundsPlayed(*engine), clip); }
   bool bubbling(const CauldronRig& r) { return AudioSystem::of(*engine).loopRunning(*r.kazan, clip::brewBubble); }
@@ -96,10 +103,7 @@ TEST_F(Cauldron, LightsATenthOfASecondAfterItsTenthLogAndShowsWhatIsMissing) {
 
 TEST_F(Cauldron, BrewsAPotionEveryOneAndAHalfSecondsAndGoesOutAtTheTenth) {
   buildProduction();
-  CauldronRig r = buildCauldron(BlendSections::firstBlades, kAt, [](KazanFireController& k) {
-    lit(k);
-    k.maxFlowerCount = 20;
-  });
+  CauldronRig r = litCauldron(BlendSections::firstBlades, 20);
   carry(SingleMaterialType::singleFlower, 14);
   listen();
   walkTo(r.root);
@@ -155,10 +159,7 @@ TEST_F(Cauldron, BrewsAPotionEveryOneAndAHalfSecondsAndGoesOutAtTheTenth) {
 
 TEST_F(Cauldron, AFullPileStopsTheBrewUntilThePlayerComesBackAfterCollecting) {
   buildProduction();
-  CauldronRig r = buildCauldron(BlendSections::firstBlades, kAt, [](KazanFireController& k) {
-    lit(k);
-    k.maxFlowerCount = 3;
-  });
+  CauldronRig r = litCauldron(BlendSections::firstBlades, 3);
   carry(SingleMaterialType::singleFlower, 10);
   walkTo(r.root);
   seconds(8.0);
@@ -229,10 +230,7 @@ TEST_F(Cauldron, AnUnlitCauldronTakesNoIngredient) {
 
 TEST_F(Cauldron, TwoIngredientsWithOnlyTheFirstFillItToOneAboveItsCapacityAndBrewNothing) {
   buildProduction();
-  CauldronRig r = buildCauldron(BlendSections::secondBlades, kAt, [](KazanFireController& k) {
-    lit(k);
-    k.maxFlowerCount = 6;
-  });
+  CauldronRig r = litCauldron(BlendSections::secondBlades, 6);
   carry(SingleMaterialType::singleFlower, 20);
   walkTo(r.root);
   seconds(4.0);
@@ -279,10 +277,7 @@ TEST_F(Cauldron, EachArrivalAtATwoIngredientCauldronBrewsSideBySideAndCanOverfil
 
 TEST_F(Cauldron, AnIntakeStartedByAFullLogIntakeRunsOnAfterThePlayerLeaves) {
   buildProduction();
-  CauldronRig r = buildCauldron(BlendSections::firstBlades, kAt, [](KazanFireController& k) {
-    lit(k);
-    k.maxFlowerCount = 40;
-  });
+  CauldronRig r = litCauldron(BlendSections::firstBlades, 40);
   r.kazan->currentWood = 8;  // lit, burned down to eight
   carry(MaterialType::woodenLog, 2);
   carry(SingleMaterialType::singleFlower, 30);
