@@ -84,7 +84,7 @@ void MaterialDropperFirstSection::triggerEntry(Collider& other) {
   GrindingCorotine = begin(StartSendingMaterialsToMachine());
 }
 
-void MaterialDropperFirstSection::triggerExit(Collider& other) {
+void MaterialDropperFirstSection::triggerExit(Collider& /*other*/) {
   stop(GrindingCorotine);
   GrindingCorotine = {};
   begin(RotationAnimationStop());

@@ -135,7 +135,7 @@ TEST_P(HostileInput, IsRefusedAtOnceAndTheSaveIsUntouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileInput, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(HostileInput, ASecondGameOnTheSameSaveIsRefused) {
   test::TempDir dir;

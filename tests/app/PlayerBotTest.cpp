@@ -88,7 +88,7 @@ TEST_F(PlayerBotTest, FromAFreshSaveBuysTheWholeChainEndsEachLevelInOrderAndLoop
   for (std::size_t i = 0; i < std::size(kChain); ++i) {
     EXPECT_EQ(first.purchases[i].saveName, kChain[i]);
     EXPECT_GE(first.purchases[i].moneyBefore, first.purchases[i].price);
-    if (i > 0) EXPECT_GT(first.purchases[i].time, first.purchases[i - 1].time);
+    if (i > 0) { EXPECT_GT(first.purchases[i].time, first.purchases[i - 1].time); }
   }
   EXPECT_GT(first.firstSale, 0.0);
   EXPECT_LT(first.firstSale, 180.0);
@@ -139,7 +139,7 @@ TEST(PlayerBotRealBuild, PlaysThroughTheThreeLevelsBuyingEveryChainAndLoopsBack)
     ASSERT_GE(pass.end, 0.0);
     EXPECT_LT(pass.end - pass.start, kLevelBound);
     EXPECT_GT(pass.firstSale, 0.0);
-    if (i > 0) EXPECT_GE(pass.start, passes[i - 1].end);
+    if (i > 0) { EXPECT_GE(pass.start, passes[i - 1].end); }
     const auto chain = test::readChain(kScenes[i]);
     ASSERT_EQ(pass.purchases.size(), chain.size());
     for (std::size_t k = 0; k < chain.size(); ++k) {

@@ -173,7 +173,9 @@ TEST(Program, AScriptedTreeFellingListsItsSoundsInOrderAndTheSoundSettingSilence
     ASSERT_EQ(r.status, 0) << r.output;
     const auto d = nlohmann::ordered_json::parse(slurp(dir / "d.json"));
     EXPECT_EQ(json(d["sounds"]), c.sounds);
-    if (c.script == fell) EXPECT_GT(d["prefs"]["woodCount"]["value"], 0) << "silence proves nothing unless the tree fell";
+    if (c.script == fell) {
+      EXPECT_GT(d["prefs"]["woodCount"]["value"], 0) << "silence proves nothing unless the tree fell";
+    }
     // The list comes last, right after the vibrations, so the dump's older keys keep their places.
     auto key = d.end();
     EXPECT_EQ((--key).key(), "sounds");

@@ -44,7 +44,7 @@ TEST(LevelChains, OneChainPerSceneSavedUnderNamesNoOtherAreaUses) {
     // Past the first table every step costs more than the one before.
     bool past = false;
     for (std::size_t i = 1; i < chain.size(); ++i) {
-      if (past) EXPECT_GT(chain[i].price, chain[i - 1].price) << chain[i].path;
+      if (past) { EXPECT_GT(chain[i].price, chain[i - 1].price) << chain[i].path; }
       past = past || chain[i - 1].saveName == l.firstTable;
     }
   }
@@ -69,14 +69,13 @@ TEST_F(ChainWalk, EveryAreaOfEveryLevelCanBeBoughtInOrder) {
     SCOPED_TRACE(l.scene);
     const std::vector<ChainSpot> chain = readChain(l.scene);
     std::string script = "wait 0.5\ndump $DIR/start.json\n";
-    int money = 50, added = 0;
+    int money = 50;
     for (std::size_t i = 0; i < chain.size(); ++i) {
       const ChainSpot& s = chain[i];
       if (money < s.price) {
         const int pieces = (s.price - money + 4) / 5;
         script += "call UIManager UIManager.ScoreAdd " + std::to_string(pieces) + "\n";
         money += 5 * pieces;
-        added += 5 * pieces;
       }
       money -= s.price;
       // The hold, then at least one unit of the price a frame.

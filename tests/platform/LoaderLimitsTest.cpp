@@ -143,7 +143,7 @@ TEST_P(LoaderLimits, AreRefusedQuicklyWithTheLimitNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LoaderLimits, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The edges themselves are accepted: the limits refuse only what lies beyond them.
 TEST_F(LoaderEdges, TemplatesUpToTheObjectLimitLoad) {

@@ -97,7 +97,7 @@ TEST_F(Grinder, EveryGrinderTemplateFindsItsPartsAndYieldsItsOwnIngredient) {
     EXPECT_EQ(pile(g).singleCreatedMaterialCount, 3);
     // No piece on its way to the pile passes through the intake volume: its leaving would stop the
     // blades under the player's nose (butterfly pieces stop them on purpose).
-    if (c.takes != MaterialType::butterfly) EXPECT_TRUE(bladesTurning(g));
+    if (c.takes != MaterialType::butterfly) { EXPECT_TRUE(bladesTurning(g)); }
     walkTo(kOnPile);
     seconds(1.0);
     EXPECT_EQ(inventory->CheckSingleMaterial(c.yields), 3);

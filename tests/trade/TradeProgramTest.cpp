@@ -47,9 +47,9 @@ TEST_F(TradeProgram, ScriptedDropPickUpAndPurchaseShowInTheDump) {
     {"event": "design", "args": ["save_name : raf1", 1.0]}])");
   EXPECT_EQ(j["analytics"], expected);
   for (const auto& o : j["objects"]) {
-    if (o["path"] == "Areas/S0Content") EXPECT_TRUE(o["active"].get<bool>());
-    if (o["path"] == "Areas/S0") EXPECT_FALSE(o["active"].get<bool>()) << "the bought spot went";
-    if (o["path"] == "UIManager/HUD/Money/Label") EXPECT_EQ(o["text"], "45");
+    if (o["path"] == "Areas/S0Content") { EXPECT_TRUE(o["active"].get<bool>()); }
+    if (o["path"] == "Areas/S0") { EXPECT_FALSE(o["active"].get<bool>()) << "the bought spot went"; }
+    if (o["path"] == "UIManager/HUD/Money/Label") { EXPECT_EQ(o["text"], "45"); }
   }
 }
 
