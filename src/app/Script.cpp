@@ -107,16 +107,11 @@ Script Script::parse(const std::string& text, const std::string& name) {
       c.x = static_cast<float>(num(t[1], "H"));
       c.y = static_cast<float>(num(t[2], "V"));
       if (std::abs(c.x) > 1 || std::abs(c.y) > 1) throw ScriptError(where + ": H and V must lie in -1..1");
-    } else if (cmd == "teleport") {
-      need(5, "teleport PATH X Y Z");
-      c.kind = ScriptCommand::Kind::Teleport;
-      c.path = t[1];
-      c.x = static_cast<float>(num(t[2], "X"));
-      c.y = static_cast<float>(num(t[3], "Y"));
-      c.z = static_cast<float>(num(t[4], "Z"));
-    } else if (cmd == "turn") {
-      need(5, "turn PATH X Y Z");
-      c.kind = ScriptCommand::Kind::Turn;
+    } else if (cmd == "teleport" || cmd == "turn") {
+      // A position or Euler angles of one object: the same three numbers.
+      const bool teleport = cmd == "teleport";
+      need(5, teleport ? "teleport PATH X Y Z" : "turn PATH X Y Z");
+      c.kind = teleport ? ScriptCommand::Kind::Teleport : ScriptCommand::Kind::Turn;
       c.path = t[1];
       c.x = static_cast<float>(num(t[2], "X"));
       c.y = static_cast<float>(num(t[3], "Y"));
