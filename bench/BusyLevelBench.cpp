@@ -1,6 +1,6 @@
 // What a busy frame of the heaviest level costs: Bee Glade loaded from its file with every area bought,
 // a crowd of customers walking, pieces in flight, every station working and the HUD's counters moving
-// (frame/BusyLevel.h), then one headless frame per iteration. The counters split the frame by the
+// (tests/support/BusyLevel.h), then one headless frame per iteration. The counters split the frame by the
 // phases of the frame order (µs a frame). The argument scales the crowd: 1 is 100 customers and 300
 // pieces, 10 is ten times that.
 #include <benchmark/benchmark.h>
@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "frame/BusyLevel.h"
+#include "support/BusyLevel.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/services/PreferenceStore.h"

@@ -209,12 +209,12 @@ TEST(FrameAllocation, ACrowdWalkingBackAndForthAllocatesNothing) {
 }  // namespace
 }  // namespace bg
 
-#include "frame/BusyLevel.h"
+#include "support/BusyLevel.h"
 
 namespace bg {
 namespace {
 
-// The heaviest level with every area bought and a crowd at work (frame/BusyLevel.h): customers walking
+// The heaviest level with every area bought and a crowd at work (tests/support/BusyLevel.h): customers walking
 // and pieces hopping, each hop a routine begun anew. Once the crowd is out and every list has grown to
 // its size, a steady frame allocates nothing. The stations are left idle here: every piece a station
 // makes is a fresh clone of its template, and a clone is built from the template's file data.

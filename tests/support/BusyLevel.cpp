@@ -1,4 +1,4 @@
-#include "frame/BusyLevel.h"
+#include "support/BusyLevel.h"
 
 #include <fstream>
 #include <stdexcept>

@@ -1,5 +1,5 @@
-// A running level made as busy as a crowded afternoon, for the benchmarks, the allocation test and the
-// window's frame figure (`--busy`). It drives the level's own components, never stand-ins:
+// A running level made as busy as a crowded afternoon, for the benchmarks and the allocation test.
+// It drives the level's own components, never stand-ins:
 //   customers  clones of the level's customer templates fly in, land and walk; each walks to a post of
 //              its own that moves to another spot on the ground whenever the customer reaches it
 //   pieces     clones of a grinder pile's piece hop from spot to spot (a table arc, 0.5 s), each one
