@@ -11,7 +11,7 @@
 #include "player/CameraController.h"
 #include "production/MaterialDroppedMovement.h"
 #include "trade/CustomerController.h"
-#include "trade/MoneyPointLink.h"
+#include "trade/MoneyManager.h"
 
 namespace bg {
 
@@ -47,7 +47,7 @@ constexpr float kItemGrowTime = 0.2f;     // s
 
 void SpecialKazanController::atFirstFrame() {
   spriteHolder = gameObject().getInChildren<SpriteRenderer>();
-  moneyManager = MoneyPointLink::Find(gameObject());
+  moneyManager = gameObject().getInChildren<MoneyManager>(true);
 }
 
 void SpecialKazanController::whenEnabled() {
@@ -168,7 +168,7 @@ Routine SpecialKazanController::SpecialWaitLATER() {
   if (GameObject* c = customer.get())
     if (auto* special = c->get<CustomerController>()) special->specialWait = true;
   co_await seconds(kPayDelay);
-  MoneyPointLink::MoneyCreaterRacing(moneyManager, kPayment);
+  if (MoneyManager* point = moneyManager.get()) point->MoneyCreaterRacing(kPayment);
 }
 
 }  // namespace bg

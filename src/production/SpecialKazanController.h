@@ -23,6 +23,7 @@
 namespace bg {
 
 class Collider;
+class MoneyManager;
 class SpriteRenderer;
 
 class SpecialKazanController : public Component {
@@ -52,7 +53,7 @@ class SpecialKazanController : public Component {
   /// Hint shown once the order is announced (level design).
   ObjRef triggerUi;
   /// The money drop point: the first under this object, found at the first frame.
-  Ref<Component> moneyManager;
+  Ref<MoneyManager> moneyManager;
   /// Caps of the three materials inside (level design).
   int maxFlowerCount = 0;
   int maxSecondMaterialCount = 0;

@@ -14,7 +14,7 @@
 #include "production/MaterialDroppedMovement.h"
 #include "production/StationSquash.h"
 #include "trade/CustomerController.h"
-#include "trade/MoneyPointLink.h"
+#include "trade/MoneyManager.h"
 
 namespace bg {
 
@@ -39,7 +39,7 @@ constexpr glm::vec3 kArcDrop{0.0f, 1.0f, 0.0f};
 constexpr glm::vec3 kSoldStartLift{0.0f, 1.5f, 0.0f};
 }  // namespace
 
-void ShoppingTableController::atFirstFrame() { moneyManager = MoneyPointLink::Find(gameObject()); }
+void ShoppingTableController::atFirstFrame() { moneyManager = gameObject().getInChildren<MoneyManager>(true); }
 
 int ShoppingTableController::potionsInInventory() const {
   const UISecondManager* inventory = UISecondManager::instance.get();
@@ -128,7 +128,8 @@ Routine ShoppingTableController::CustomerBought(ObjRef customer) {
   begin(MovetoMovingObjectWithRising(sold, customer, kSoldFlight));
   co_await seconds(kSaleTime);
   if (GameObject* p = sold.get()) engine().destroy(p);
-  MoneyPointLink::MoneyCreaterRacing(moneyManager, std::max(0, moneyEarningAmount));
+  // The drop runs on the point itself, so it finishes even if the table goes first.
+  if (MoneyManager* point = moneyManager.get()) point->MoneyCreaterRacing(std::max(0, moneyEarningAmount));
   if (GameObject* b = customer.get(); b && !b->pendingDestroy())
     if (auto* c = b->get<CustomerController>()) c->SetWalking(false);
 }

@@ -30,6 +30,7 @@ namespace bg {
 
 class Collider;
 class CustomerController;
+class MoneyManager;
 
 class ShoppingTableController : public Component {
  public:
@@ -48,7 +49,7 @@ class ShoppingTableController : public Component {
   /// The spot in front of the table that the table's customers walk to (level design).
   ObjRef potionBuyPlace;
   /// The money drop point: the first on this object or under it, found at the first frame.
-  Ref<Component> moneyManager;
+  Ref<MoneyManager> moneyManager;
   /// Money pieces one sale drops (level design; below 0 counts as 0).
   int moneyEarningAmount = 0;
 

@@ -12,7 +12,7 @@
 namespace bg {
 namespace {
 
-using test::RecordingMoneyPoint;
+using test::MoneyWatch;
 using test::CustomerWorld;
 
 class SpecialOrder : public CustomerWorld {
@@ -50,7 +50,7 @@ class SpecialOrder : public CustomerWorld {
 TEST_F(SpecialOrder, FromTheEventThroughNineMaterialsToTheHandOverThePaymentAndTheCameraShow) {
   buildOrderLevel();
   stock(5, 4, 3);
-  RecordingMoneyPoint& money = moneyAt("Cauldron");
+  MoneyWatch& money = moneyAt("Cauldron");
   auto* show = find("CameraRig/Show1")->get<VirtualCamera>();
   const int restPriority = show->priority;
 
@@ -101,7 +101,7 @@ TEST_F(SpecialOrder, FromTheEventThroughNineMaterialsToTheHandOverThePaymentAndT
   EXPECT_NEAR(special->gameObject().eulerAngles().y, 180.0f, 1e-3f);
   ASSERT_LT(framesUntil([&] { return special->specialWait; }), 200);
   EXPECT_NEAR(since() - made, 2.5, 0.05);
-  EXPECT_TRUE(money.orders.empty());
+  EXPECT_EQ(money.pieces(), 0);
 
   // It walks over and takes the item, which goes 0.21 s later; 0.24 s after the hand-over it leaves.
   const ObjRef itemRef = item->ref();
@@ -114,9 +114,8 @@ TEST_F(SpecialOrder, FromTheEventThroughNineMaterialsToTheHandOverThePaymentAndT
   EXPECT_FALSE(special->uiOzelHayvan->activeSelf());
 
   // 20 pieces, 3 s after the item.
-  ASSERT_EQ(money.orders.size(), 1u);
-  EXPECT_EQ(money.orders[0].pieces, 20);
-  EXPECT_NEAR(static_cast<double>(money.orders[0].frame - madeFrame) * frameTime, 3.0, 0.05);
+  ASSERT_TRUE(money.firstPieceFrame.has_value());
+  EXPECT_NEAR(static_cast<double>(*money.firstPieceFrame - madeFrame) * frameTime, 3.0, 0.05);
 
   // The camera show: 3 s at priority 15 from 9.5 s after the event.
   framesUntil([&] { return since() >= 9.45; });
@@ -133,7 +132,7 @@ TEST_F(SpecialOrder, FromTheEventThroughNineMaterialsToTheHandOverThePaymentAndT
   expectInside(3, 3, 3);
   EXPECT_EQ(inventory->flowerCount, 3);
   for (CustomerController* c : customers()) EXPECT_EQ(c->gameObject().ref(), specialRef);
-  EXPECT_EQ(money.orders.size(), 1u);
+  EXPECT_EQ(money.pieces(), 20) << "one payment of twenty pieces";
 }
 
 TEST_F(SpecialOrder, CapsOfThreeTakeExactlyThreeOfEachAndCompleteTheOrder) {

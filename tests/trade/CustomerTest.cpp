@@ -9,6 +9,7 @@
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/BoxCollider.h"
 #include "trade/CustomerFlyingExitState.h"
+#include "trade/MoneyManager.h"
 #include "trade/ShoppingTableController.h"
 #include "trade/CustomerWorld.h"
 #include "trade/TradeWorld.h"
@@ -17,7 +18,7 @@
 namespace bg {
 namespace {
 
-using test::RecordingMoneyPoint;
+using test::MoneyWatch;
 using test::CustomerWorld;
 
 class Customers : public CustomerWorld {};
@@ -98,14 +99,14 @@ TEST_F(Customers, WalkToTheirTableBuyOnceAndFlySlowlyToAnExitPointWhereTheyGo) {
   EXPECT_FALSE(root->get<BoxCollider>()->enabled());
 
   // The potion reaches the customer in 0.2 s and goes at 0.4 s, with the money.
-  RecordingMoneyPoint& money = moneyAt("Table");
+  MoneyWatch& money = moneyAt("Table");
+  ASSERT_EQ(money.point(), table->moneyManager.get()) << "the table pays at its own drop point";
   const std::uint64_t sale = engine->time().frameCount;
   frames(11);
   EXPECT_LT(glm::distance(potion->position(), root->position()), 1e-3f);
   ASSERT_LT(framesUntil([&] { return !Helper::Alive(potion); }), 20);
-  ASSERT_EQ(money.orders.size(), 1u);
-  EXPECT_EQ(money.orders[0].pieces, 5);
-  EXPECT_NEAR(static_cast<double>(money.orders[0].frame - sale) * frameTime, 0.4, 1.5 * frameTime);
+  ASSERT_LT(framesUntil([&] { return money.firstPieceFrame.has_value(); }), 3);
+  EXPECT_NEAR(static_cast<double>(*money.firstPieceFrame - sale) * frameTime, 0.4, 1.5 * frameTime);
 
   frames(2);
   ASSERT_EQ(stateOf(*c), "FlyingExit");
@@ -134,7 +135,7 @@ TEST_F(Customers, WalkToTheirTableBuyOnceAndFlySlowlyToAnExitPointWhereTheyGo) {
   }
   EXPECT_LT(glm::distance(last, exit->position()), 0.5f);
   EXPECT_GT(flying, 1000);  // about half a minute on its broom
-  EXPECT_EQ(money.orders.size(), 1u);
+  EXPECT_EQ(money.pieces(), 5) << "one sale, five pieces";
   EXPECT_TRUE(customers().empty());
 }
 

@@ -1,7 +1,7 @@
 // A small level for the trade tests, loaded as a scene from the real templates: ground, a bare player
 // with its capsule, the inventory, and GM with the three customer looks, two appearance points high up
 // and one landing place. Each test adds its stations (tables, the special cauldron) as scene objects,
-// with a RecordingMoneyPoint under each station in place of the money drop point.
+// with the real money drop point under each station and a MoneyWatch beside it.
 #pragma once
 
 #include <filesystem>
@@ -14,7 +14,7 @@
 #include "platform/core/Engine.h"
 #include "support/GameFixture.h"
 #include "trade/CustomerController.h"
-#include "trade/RecordingMoneyPoint.h"
+#include "trade/MoneyWatch.h"
 
 namespace bg::test {
 
@@ -57,14 +57,15 @@ class CustomerWorld : public GameFixture {
     player = find("Player");
   }
 
-  /// A station from `templatePath` at `at`, named `name`, with a recording money point under it.
+  /// A station from `templatePath` at `at`, named `name`, with a money drop point and its watch under it.
   static std::string station(const std::string& name, const std::string& templatePath, glm::vec3 at) {
     return R"({"template": ")" + templatePath + R"(", "name": ")" + name + R"(", "position": [)" +
            std::to_string(at.x) + ", " + std::to_string(at.y) + ", " + std::to_string(at.z) +
-           R"(], "children": [{"name": "MoneyStandIn", "components": [{"type": "RecordingMoneyPoint"}]}]})";
+           R"(], "children": [{"template": "templates/trade/MoneyPoint.json"},)"
+           R"( {"name": "MoneyWatch", "components": [{"type": "MoneyWatch"}]}]})";
   }
-  RecordingMoneyPoint& moneyAt(const std::string& stationName) {
-    return *find(stationName + "/MoneyStandIn")->get<RecordingMoneyPoint>();
+  MoneyWatch& moneyAt(const std::string& stationName) {
+    return *find(stationName + "/MoneyWatch")->get<MoneyWatch>();
   }
 
   /// The live customers, in scene order.

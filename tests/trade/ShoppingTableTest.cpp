@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "trade/MoneyManager.h"
 #include "trade/ShoppingTableController.h"
 #include "trade/CustomerWorld.h"
 
@@ -165,7 +166,7 @@ TEST_F(ShoppingTable, EveryPotionKindHasATableThatTakesOnlyItsOwnKind) {
     SCOPED_TRACE(kind);
     ShoppingTableController* t = table("Table" + std::to_string(kind));
     EXPECT_EQ(t->potion, static_cast<Potions>(kind - 1));
-    EXPECT_EQ(t->moneyManager.get(), &moneyAt("Table" + std::to_string(kind)));
+    EXPECT_EQ(t->moneyManager.get(), moneyAt("Table" + std::to_string(kind)).point());
     player->setPosition(find("Table" + std::to_string(kind))->position() + kAtTable);
     seconds(0.6);
     EXPECT_EQ(t->currentPotionCount, 1);
