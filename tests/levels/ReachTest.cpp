@@ -1,8 +1,8 @@
 // Every place of every level that the player walks into (a purchasable spot, a machine, a cauldron, a
 // pile, a table, its money point, the upgrade stand, the rope's ends, a tutorial step, an animal to
 // catch) can be walked to from the start on the navigation mesh: no decoration, prop or station
-// stands in the way. The mesh holds the stations of areas not bought yet, so this is the level as it
-// stands at its end, with everything up.
+// stands in the way, and the character does not start inside any of them. The mesh holds the stations
+// of areas not bought yet, so this is the level as it stands at its end, with everything up.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,6 +32,9 @@ const char* const kPlaces[] = {"BuyAuctionAreae",    "ShoppingTableController", 
                                "PotionCollectingController",  "UpgradeCharacterSystem",  "RopeConnector",
                                "RopeConnectorDropper",        "TutorialCloser",          "BeeController",
                                "BoneCollectibleController"};
+
+// m, the character's capsule.
+constexpr float kRadius = 0.5f;
 
 bool isPlace(const GameObject& o) {
   for (const char* type : kPlaces)
@@ -81,6 +84,10 @@ TEST_P(LevelReach, EveryPlaceThePlayerWalksIntoIsReachableFromTheStart) {
     const glm::vec3 target = o.transformPoint(box->center);
     ASSERT_TRUE(nav->findPath(start, target, path)) << o.path();
     ASSERT_FALSE(path.empty()) << o.path();
+    // Nor does it start inside one: a game restarted mid-level would use the station at once.
+    for (const glm::vec3 side : {glm::vec3(0), glm::vec3(kRadius, 0, 0), glm::vec3(-kRadius, 0, 0),
+                                 glm::vec3(0, 0, kRadius), glm::vec3(0, 0, -kRadius)})
+      EXPECT_FALSE(over(o, *box, player->position() + side)) << "the character starts in " << o.path();
     const glm::vec3 end = path.back();
     EXPECT_TRUE(over(o, *box, end)) << o.path() << ": the way ends at (" << end.x << ", " << end.z
                                     << "), outside its volume around (" << target.x << ", " << target.z << ")";
