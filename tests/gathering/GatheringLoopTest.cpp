@@ -61,7 +61,7 @@ TEST(GatheringLoop, EveryResourceYieldsAndGrowsBackToYieldAgain) {
       // The flowers of the first level wait for their area to be bought; the third level's stand open.
       {"flower", 2, "teleport Player -13.1 0 1.3\nstick 0 1\nwait 0.2\nstick 0 0\n", 3.0, 12.0, "flowerCount", 2, "flowerPick"},
       // The mushroom field is the second level's first area: bought from the starting money first.
-      {"mushroom", 1, "teleport Player -6 0 10\nwait 3.5\nteleport Player -12.2 0 11.3\nstick 0 1\nwait 0.2\nstick 0 0\n",
+      {"mushroom", 1, "teleport Player -10 0 10.6\nwait 3.5\nteleport Player -12.2 0 11.3\nstick 0 1\nwait 0.2\nstick 0 0\n",
        3.0, 14.0, "mushroomCount", 2, "mushroomPick"},
       // 1.5 s beside the bee and 0.4 s of catching; it is back 10.15 s later, still beside the character.
       {"bee", 2, "teleport Player -14 0 14.5\nstick 0 1\nwait 0.2\nstick 0 0\n", 2.5, 15.0, "beeCount", 1, "beeCaught"},

@@ -22,7 +22,7 @@ class BeeGlade : public test::LevelPlay {
   // Both plays start with the score to open the level's areas and the same round of the first ones.
   static std::string openingWalk(int score) {
     return "wait 0.5\ncall UIManager UIManager.ScoreAdd " + std::to_string(score) + R"(
-teleport Player -7 0 9.4
+teleport Player -9.5 0 10.4
 wait 1.5
 teleport Player 1 0 12.4
 wait 1.5

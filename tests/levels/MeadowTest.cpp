@@ -13,7 +13,7 @@ namespace {
 
 // The first three spots, in chain order (their prices, 10 + 15 + 10, leave 15 of the 50).
 const std::string kBuyField = R"(wait 0.5
-teleport Player -6 0 6
+teleport Player -9 0 7.6
 wait 1.5
 )";
 const std::string kBuyGrinderAndCauldron = kBuyField + R"(teleport Player -2 0 7.4

@@ -14,7 +14,7 @@ TEST_F(MushroomHollow, SecondSectionBrewsWithTheLogsOfItsCauldron) {
   const std::string kSection = "Stations/SectionArea/Pieces/Section";
   const json end = play(R"(wait 0.5
 call UIManager UIManager.ScoreAdd 200
-teleport Player -6 0 10
+teleport Player -10 0 10.6
 wait 1.5
 teleport Player -2 0 11.4
 wait 1.5

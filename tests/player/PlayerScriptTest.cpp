@@ -77,14 +77,13 @@ TEST_F(PlayerScript, TheStickMovesTheCharacterARockStopsItAndABoughtSpeedUpgrade
   // Where things stand in the level.
   play("frames 1\ndump " + dumpPath("layout") + "\n");
   const json layout = dump("layout");
-  const glm::vec3 start = position(layout, "Player");
   const glm::vec3 rock = position(layout, "Rock1");
   const glm::vec3 stand = position(layout, "UpgradeStand");
-  ASSERT_LT(start.x + speed, rock.x - rockHalfWidth - radius) << "a clear second of walking toward the rock";
-  ASSERT_NEAR(start.z, rock.z, 0.5f);
+  // Open meadow west of the rock, on its line: a clear second of walking toward it, then the rock.
+  const glm::vec3 start(rock.x - rockHalfWidth - radius - speed - 2.0f, 0.0f, rock.z);
   const int money = layout["prefs"]["Score"]["value"].get<int>();
 
-  play("wait 1\ndump " + dumpPath("rest") +
+  play("teleport Player " + at(start) + "\nwait 1\ndump " + dumpPath("rest") +
        "\nstick 1 0\nwait 1\ndump " + dumpPath("walked") +
        "\nwait 2\ndump " + dumpPath("blocked") +
        "\nstick 0 0\nwait 3\ndump " + dumpPath("settled") +
@@ -123,7 +122,7 @@ TEST_F(PlayerScript, TheStickMovesTheCharacterARockStopsItAndABoughtSpeedUpgrade
   EXPECT_NEAR(faster, speed + 1.0f, 0.01f) << "one unit per second faster at once";
 
   // A restart of the game on the same save.
-  play("wait 1\ndump " + dumpPath("again") + "\nstick 1 0\nwait 1\ndump " + dumpPath("againWalked") + "\n");
+  play("teleport Player " + at(start) + "\nwait 1\ndump " + dumpPath("again") + "\nstick 1 0\nwait 1\ndump " + dumpPath("againWalked") + "\n");
   const float afterRestart = position(dump("againWalked"), "Player").x - position(dump("again"), "Player").x;
   EXPECT_NEAR(afterRestart, speed + 1.0f, 0.01f) << "and still after a restart";
   EXPECT_EQ(object(dump("again"), "UpgradeStand/Panel/Window/Speed/Price")["text"], "200");

@@ -5,7 +5,6 @@
 // below zero.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "frame/GM.h"
@@ -22,8 +21,6 @@
 namespace bg {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kFramesPerSecond = 60;
 const glm::vec3 kAway{0, 0, -9};
 const glm::vec3 kAtIntake{0, 0, -1.6f};  // inside the station volume of a grinder at the origin
@@ -34,9 +31,7 @@ class Grinder : public test::GatheringWorld {
   /// Loads a scene of `objects` (a JSON array, templates from the game's levels), then the code-built
   /// player and inventory away from the machines. The scene's first frame is frame 0 of `sinceLoad`.
   void load(const std::string& objects) {
-    fs::create_directories(dir / "levels");
-    fs::copy(fs::path(BREWGROVE_SOURCE_DIR) / "levels/templates", dir / "levels/templates",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    copyGameTemplates();
     writeOneScene(objects);
     useBuild(0);
     frames(1);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -54,6 +55,13 @@ class GameFixture : public ::testing::Test {
     const auto p = dir / ("levels/" + rel);
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p) << text;
+  }
+  /// Copies the game's templates into levels/templates of the fixture's folder, so that a scene written
+  /// here places the real ones.
+  void copyGameTemplates() {
+    std::filesystem::create_directories(dir / "levels");
+    std::filesystem::copy(std::filesystem::path(BREWGROVE_SOURCE_DIR) / "levels/templates", dir / "levels/templates",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   }
   /// Uses levels/build.json of the fixture folder as the build list and asks for scene `index`.
   void useBuild(int index = 0) {

@@ -54,9 +54,7 @@ class TradeWorld : public GameFixture {
   /// Writes a one-scene build holding the frame objects and `objects` (JSON objects, comma separated),
   /// with the game's templates beside it.
   void writeScene(const std::string& objects) {
-    std::filesystem::create_directories(dir / "levels");
-    std::filesystem::copy(std::filesystem::path(BREWGROVE_SOURCE_DIR) / "levels/templates", dir / "levels/templates",
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    copyGameTemplates();
     writeOneScene(R"([
       {"template": "templates/frame/UIManager.json"},
       {"name": "Tutorial",

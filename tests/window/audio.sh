@@ -6,16 +6,7 @@
 #
 # Usage: audio.sh BREWGROVE_BINARY SOURCE_DIR
 set -u
-bin=$1
-src=$2
-
-if ! command -v xvfb-run >/dev/null 2>&1; then
-  echo "xvfb-run is not installed: window test skipped"
-  exit 77
-fi
-
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT INT TERM
+. "$(dirname "$0")/common.sh"
 
 # run NAME SAVE SCRIPT EXPECT: one window run on save folder SAVE; its mix is $tmp/NAME.raw.
 run() {

@@ -6,18 +6,10 @@
 #
 # Usage: smoke.sh BREWGROVE_BINARY SOURCE_DIR BUILD_LIST [EXPECTED_DRAW_CALLS]
 set -u
-bin=$1
-src=$2
+. "$(dirname "$0")/common.sh"
 build=$3
 want_draws=${4:-}
 
-if ! command -v xvfb-run >/dev/null 2>&1; then
-  echo "xvfb-run is not installed: window test skipped"
-  exit 77
-fi
-
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT INT TERM
 # A machine without a sound card still mixes: the dummy driver takes the mix and drops it.
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 
