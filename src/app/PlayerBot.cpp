@@ -30,6 +30,7 @@
 #include "production/PotionCollectingController.h"
 #include "production/RopeConnectorDropper.h"
 #include "production/SpecialKazanController.h"
+#include "player/UpgradeCharacterSystem.h"
 #include "rewards/LevelEndScoreMultiplierController.h"
 #include "trade/BuyAuctionAreae.h"
 #include "trade/MoneyManager.h"
@@ -57,12 +58,14 @@ constexpr int kMoneyLoad = 10;            // money pieces
 constexpr int kPileLoad = 4;              // potions or ingredients
 constexpr int kLowStock = 3;              // potions a line can still brew before it runs dry
 constexpr int kNoLine = 1 << 20;          // no line waits on the material
+constexpr double kUpgradeTapGap = 0.4;    // s between two taps on the upgrade panel
+constexpr int kUsualPay = 5;              // money pieces a sale usually drops: the yardstick of a line's pay
 constexpr float kStockWalk = 2.0f;        // m further a resource may be for each potion less its line has
 
 // The log's names of the tasks, in the order of PlayerBot::Task.
-constexpr const char* kTaskNames[PlayerBot::kTaskKinds] = {"none",     "rope",    "buy",     "money",   "potionPile",
-                                                          "table",    "singlePile", "cauldron", "section", "special",
-                                                          "grinder",  "gather",  "wait"};
+constexpr const char* kTaskNames[PlayerBot::kTaskKinds] = {
+    "none", "rope", "buy", "money", "potionPile", "table", "singlePile", "cauldron", "section", "special", "grinder",
+    "gather", "upgrade", "wait"};
 
 template <class T>
 int liveCount(const std::vector<T>& refs) {
@@ -350,11 +353,23 @@ int PlayerBot::stockOf(SingleMaterialType s) const {
   return single(s) + ground;
 }
 
-int PlayerBot::gatherStock(MaterialType m) const {
+int PlayerBot::potionPay(Potions p) const {
+  int pay = 0;
+  for (const auto& r : tables_)
+    if (const ShoppingTableController* t = r.get(); t && t->potion == p && shown(&t->gameObject()))
+      pay = std::max(pay, t->moneyEarningAmount);
+  return pay;
+}
+
+int PlayerBot::gatherStock(MaterialType m, int& pay) const {
+  pay = 0;
   if (neededRaw(m) == 0) return -1;
   int stock = kNoLine;
   // The special order waits for all of it at once.
-  if (raw(m) < reservedRaw(m)) stock = 0;
+  if (raw(m) < reservedRaw(m)) {
+    stock = 0;
+    pay = SpecialKazanController::kPayment;
+  }
   if (m == MaterialType::woodenLog) {
     // Potions the logs in hand and inside keep brewing; a cold cauldron brews none until it is lit.
     const int logs = raw(m);
@@ -365,32 +380,39 @@ int PlayerBot::gatherStock(MaterialType m) const {
       const bool lit = fire && fire->activeInHierarchy();
       const int missing = KazanFireController::kLogsToLight - kept_[i].logs;
       stock = std::min(stock, lit ? kept_[i].logs + logs : logs >= missing ? kept_[i].logs + logs : 0);
+      if (const PotionCollectingController* pile = k->gameObject().getInChildren<PotionCollectingController>(true))
+        pay = std::max(pay, potionPay(pile->potion));
     }
     return stock == kNoLine ? kBatch : stock;
   }
   // A brew of two takes one of each: while one runs short, more of the other waits unused.
-  const auto shortOf = [&](bool feedsFirst, bool feedsSecond, int first, int second) {
-    if ((feedsFirst && first <= second) || (feedsSecond && second <= first)) stock = std::min(stock, std::min(first, second));
+  const auto shortOf = [&](bool feedsFirst, bool feedsSecond, int first, int second, Potions potion) {
+    if ((feedsFirst && first <= second) || (feedsSecond && second <= first)) {
+      stock = std::min(stock, std::min(first, second));
+      pay = std::max(pay, potionPay(potion));
+    }
   };
   for (const auto& r : cauldrons_) {
     const KazanFireController* k = r.get();
     if (!k || !cauldronWanted(*k)) continue;
+    const Potions potion = k->gameObject().getInChildren<PotionCollectingController>(true)->potion;
     MaterialType m1{}, m2{};
     const bool has1 = sourceOf(k->singleMaterialType, m1);
     const int first = stockOf(k->singleMaterialType) + keptIn(k->singleMaterialType);
     if (k->blendSections != BlendSections::secondBlades) {
-      shortOf(has1 && m1 == m, false, first, first);
+      shortOf(has1 && m1 == m, false, first, first, potion);
       continue;
     }
     const bool has2 = sourceOf(k->secondMaterialType, m2);
     const int second = stockOf(k->secondMaterialType) + keptIn(k->secondMaterialType);
-    shortOf(has1 && m1 == m, has2 && m2 == m, first, second);
+    shortOf(has1 && m1 == m, has2 && m2 == m, first, second, potion);
   }
   for (const auto& r : sections_) {
     const MaterialDropperSecondSection* sec = r.get();
     if (!sec || !shown(&sec->gameObject()) || !sec->potionCollectingController.get()) continue;
-    if (!wantsPotion(sec->potionCollectingController->potion)) continue;
-    shortOf(sec->materialOne == m, sec->materialTwo == m, raw(sec->materialOne), raw(sec->materialTwo));
+    const Potions potion = sec->potionCollectingController->potion;
+    if (!wantsPotion(potion)) continue;
+    shortOf(sec->materialOne == m, sec->materialTwo == m, raw(sec->materialOne), raw(sec->materialTwo), potion);
   }
   return stock == kNoLine ? -1 : stock;
 }
@@ -450,6 +472,7 @@ void PlayerBot::scan() {
   sections_.clear();
   specials_.clear();
   plugs_.clear();
+  stands_.clear();
   resources_.clear();
   multiplier_ = {};
   nextButton_ = {};
@@ -487,6 +510,7 @@ void PlayerBot::scan() {
     if (auto* c = o.get<MaterialDropperSecondSection>()) sections_.emplace_back(c);
     if (auto* c = o.get<SpecialKazanController>()) specials_.emplace_back(c);
     if (auto* c = o.get<RopeConnectorDropper>()) plugs_.emplace_back(c);
+    if (auto* c = o.get<UpgradeCharacterSystem>()) stands_.emplace_back(c);
     // The one of the surviving UIManager: a scene's own copy of the frame objects goes at its load.
     if (auto* c = o.get<LevelEndScoreMultiplierController>(); c && o.getInParent<UIManager>() == UIManager::Instance.get())
       multiplier_ = Ref<LevelEndScoreMultiplierController>(c);
@@ -534,6 +558,7 @@ void PlayerBot::scan() {
       if (const auto* pile = g->gameObject().getInChildren<InstantiatedSingleMaterials>(true))
         grinderPileSeen_[i] = liveCount(pile->instantiatedMaterialList);
   specialSeenOpen_.assign(specials_.size(), false);
+  standPriceSeen_.assign(stands_.size(), -1);
   for (int m = 0; m < 8; ++m) lastRaw_[m] = raw(static_cast<MaterialType>(m));
   progressSignature_ = inventorySignature();
   lastProgress_ = time_;
@@ -617,7 +642,10 @@ void PlayerBot::watchProgress() {
   for (std::size_t i = 0; i < tables_.size(); ++i) {
     const ShoppingTableController* t = tables_[i].get();
     const int n = t ? liveCount(t->potionList_Created) : 0;
-    if (n < tableSeen_[i]) pass.potionsSold += tableSeen_[i] - n;
+    if (n < tableSeen_[i]) {
+      pass.potionsSold += tableSeen_[i] - n;
+      pass.soldByPotion[std::clamp(static_cast<std::size_t>(t->potion), std::size_t{0}, std::size_t{5})] += tableSeen_[i] - n;
+    }
     if (n > tableSeen_[i]) note(Use::Table, 0, "table");
     tableSeen_[i] = n;
   }
@@ -662,6 +690,18 @@ void PlayerBot::watchEvents() {
   }
   watchCauldrons();
   watchUse();
+  // The panel shows the next speed level's price while the character stands at it; a level bought
+  // shows as the label moving on to the next price, or to "MAX".
+  for (std::size_t i = 0; i < stands_.size(); ++i) {
+    const UpgradeCharacterSystem* u = stands_[i].get();
+    const int price = u ? speedPrice(*u) : -1;
+    if (price < 0) continue;
+    if (standPriceSeen_[i] > 0 && (price > standPriceSeen_[i] || price == 0)) {
+      pass.upgrades.push_back({"speed", standPriceSeen_[i] / 100, standPriceSeen_[i], time_});
+      note(Use::Upgrade, 0, "upgrade:speed");
+    }
+    standPriceSeen_[i] = price;
+  }
   // The rope is plugged in once its pick-up place goes away (it is plugged on entering the plug).
   for (std::size_t i = 0; i < plugs_.size(); ++i) {
     const RopeConnectorDropper* d = plugs_[i].get();
@@ -1007,7 +1047,8 @@ bool PlayerBot::pickGather(Goal& out) const {
       if (pass == 0 && (r.material != gathering_ || raw(r.material) >= (r.kind == Resource::Animal ? kAnimalBatch : kBatch)))
         continue;
       if (!canGather(r)) continue;
-      const int stock = gatherStock(r.material);
+      int pay = 0;
+      const int stock = gatherStock(r.material, pay);
       if (stock < 0) continue;
       const GameObject* o = r.object.get();
       Goal g;
@@ -1022,16 +1063,54 @@ bool PlayerBot::pickGather(Goal& out) const {
       if (const BeeController* bee = r.kind == Resource::Animal ? o->get<BeeController>() : nullptr)
         g.patience = std::clamp(static_cast<double>(bee->waitTimeTemp), 0.0, 5.0) + 1.0;
       g.maxStay = 6.0;
-      // A fresh batch goes to the nearest resource, a line with less to brew with counting as nearer;
-      // the batch begun is kept whatever its line.
+      // A fresh batch goes to the nearest resource, a line with less to brew with counting as nearer,
+      // and one whose potion sells for more in proportion (what a table pays shows at each sale); the
+      // batch begun is kept whatever its line.
       if (isFutile(o)) continue;
-      const float cost = distanceTo(g.stand) + (pass == 0 ? 0.0f : kStockWalk * static_cast<float>(std::min(stock, kBatch)));
+      float cost = distanceTo(g.stand);
+      if (pass == 1) {
+        cost += kStockWalk * static_cast<float>(std::min(stock, kBatch));
+        cost *= static_cast<float>(kUsualPay) / static_cast<float>(std::max(pay, 1));
+      }
       if (!found || cost < best) {
         out = g;
         best = cost;
         found = true;
       }
     }
+  }
+  return found;
+}
+
+int PlayerBot::speedPrice(const UpgradeCharacterSystem& s) const {
+  const Text* label = s.moneyTxtSpeed.get();
+  if (!label || !shown(&label->gameObject())) return -1;
+  return parseInt(label->text, 0);
+}
+
+int PlayerBot::spareMoney() const {
+  int dearest = 0;
+  for (std::size_t i = 0; i < spots_.size(); ++i) {
+    const BuyAuctionAreae* s = spots_[i].get();
+    const BoxCollider* box = s ? s->gameObject().get<BoxCollider>() : nullptr;
+    if (s && !spotBought_[i] && box && box->enabled() && shown(&s->gameObject())) dearest = std::max(dearest, s->MoneyForBuy);
+  }
+  return money() - dearest;
+}
+
+// The speed upgrade, bought with money to spare: every level makes every later walk shorter. The
+// capacity upgrade is passed over, since nothing in the game is limited by it.
+bool PlayerBot::pickUpgrade(Goal& out) const {
+  bool found = false;
+  float best = 0;
+  for (std::size_t i = 0; i < stands_.size(); ++i) {
+    const UpgradeCharacterSystem* u = stands_[i].get();
+    if (!u || !shown(&u->gameObject())) continue;
+    // A stand not looked at yet is worth a look with any money to spare.
+    const int price = standPriceSeen_[i];
+    if (price == 0 || spareMoney() < std::max(price, 1)) continue;
+    Goal g;
+    if (volumeGoal(u->gameObject(), Task::Upgrade, 1.0, g)) consider(g, out, best, found);
   }
   return found;
 }
@@ -1066,7 +1145,7 @@ void PlayerBot::plan() {
   if (goal_.task != Task::None && phase_ == Phase::Dwelling) return;
   Goal g;
   // Small pick-ups far away wait while there is other work; with nothing else left, any will do.
-  const bool any = pickRope(g) || pickBuy(g) || pickMoney(g, false) || pickPotionPile(g, false) || pickTable(g, false) ||
+  const bool any = pickRope(g) || pickBuy(g) || pickUpgrade(g) || pickMoney(g, false) || pickPotionPile(g, false) || pickTable(g, false) ||
                    pickSinglePile(g, false) || pickCauldron(g) || pickSection(g) || pickSpecial(g) || pickGrinder(g) ||
                    pickGather(g) || pickMoney(g, true) || pickPotionPile(g, true) || pickTable(g, true) ||
                    pickSinglePile(g, true) || pickWait(g);
@@ -1191,6 +1270,19 @@ void PlayerBot::dwell(float) {
     case Task::Buy:
       if (const BuyAuctionAreae* s = o ? o->get<BuyAuctionAreae>() : nullptr) over = over || s->isBought();
       break;
+    case Task::Upgrade:
+      if (const UpgradeCharacterSystem* u = o ? o->get<UpgradeCharacterSystem>() : nullptr) {
+        const int price = speedPrice(*u);
+        const Text* label = u->moneyTxtSpeed.get();
+        GameObject* button = label ? label->gameObject().parent() : nullptr;
+        if (price == 0 || (price > 0 && spareMoney() < price)) {
+          over = true;
+        } else if (button && shown(button) && time_ >= nextUpgradeTap_) {
+          if (EventSystem* es = EventSystem::of(engine_)) es->tap(*button);
+          nextUpgradeTap_ = time_ + kUpgradeTapGap;
+        }
+      }
+      break;
     case Task::Gather:
       for (const Resource& r : resources_)
         if (r.object == goal_.object && !canGather(r) && time_ - lastChange_ > 0.3) over = true;
@@ -1247,6 +1339,12 @@ bool PlayerBot::writeLog(const std::string& path, std::uint64_t seed, double fra
                            {"time", b.time},
                            {"moneyBefore", b.moneyBefore},
                            {"longestIdleAfter", b.longestIdleAfter}});
+    nlohmann::ordered_json sold = nlohmann::ordered_json::object();
+    for (std::size_t k = 0; k < p.soldByPotion.size(); ++k)
+      if (p.soldByPotion[k] > 0) sold[nameOf(static_cast<Potions>(k))] = p.soldByPotion[k];
+    nlohmann::ordered_json upgrades = nlohmann::ordered_json::array();
+    for (const CharacterUpgrade& u : p.upgrades)
+      upgrades.push_back({{"kind", u.kind}, {"level", u.level}, {"price", u.price}, {"time", u.time}});
     nlohmann::ordered_json tasks = nlohmann::ordered_json::object();
     for (std::size_t t = 0; t < kTaskKinds; ++t)
       if (p.taskTime[t] > 0) tasks[kTaskNames[t]] = p.taskTime[t];
@@ -1263,9 +1361,11 @@ bool PlayerBot::writeLog(const std::string& path, std::uint64_t seed, double fra
                       {"waiting", p.waiting},
                       {"idle", p.idle},
                       {"potionsSold", p.potionsSold},
+                      {"soldByPotion", sold},
                       {"longestIdle", p.longestIdle},
                       {"tasks", tasks},
                       {"purchases", purchases},
+                      {"upgrades", upgrades},
                       {"used", p.used}});
   }
   nlohmann::ordered_json doc = {{"seed", seed}, {"frameRate", frameRate}, {"time", time_}, {"levels", levels}};

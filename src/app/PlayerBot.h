@@ -73,6 +73,7 @@ class BeeController;
 class BoneCollectibleController;
 class LevelEndScoreMultiplierController;
 class RopeConnectorDropper;
+class UpgradeCharacterSystem;
 
 class PlayerBot : public FramePlayer {
  public:
@@ -88,7 +89,14 @@ class PlayerBot : public FramePlayer {
   };
   /// What the bot did, for the log's account of where a level's time goes.
   enum class Task : std::uint8_t {
-    None, Rope, Buy, Money, PotionPile, Table, SinglePile, Cauldron, Section, Special, Grinder, Gather, Wait
+    None, Rope, Buy, Money, PotionPile, Table, SinglePile, Cauldron, Section, Special, Grinder, Gather, Upgrade, Wait
+  };
+  /// A character upgrade bought at a stand.
+  struct CharacterUpgrade {
+    std::string kind;    ///< "speed"
+    int level = 0;       ///< the level it brought, 1..5
+    int price = 0;
+    double time = 0;     ///< s
   };
   static constexpr std::size_t kTaskKinds = static_cast<std::size_t>(Task::Wait) + 1;
   struct LevelPass {
@@ -103,12 +111,14 @@ class PlayerBot : public FramePlayer {
     long long potionsMade = 0; ///< potions taken from the piles
     double walking = 0, waiting = 0, idle = 0;  ///< s
     long long potionsSold = 0;  ///< potions seen to leave the tables to a customer
+    std::array<long long, 6> soldByPotion{};  ///< the same, by Potions
     /// s, the longest stretch of the pass in which nothing the bot carries, nor its money, changed
     /// (the level-end panel aside).
     double longestIdle = 0;
     /// s spent on each kind of task, walking to it and staying there (None: nothing to do, the panel).
     std::array<double, kTaskKinds> taskTime{};
     std::vector<Purchase> purchases;
+    std::vector<CharacterUpgrade> upgrades;
     /// What the pass used, each once, in the order first used: "grinder:<material>",
     /// "cauldron:<section>", "section", "special", "rope", "gather:<material>", "table", ...
     std::vector<std::string> used;
@@ -169,7 +179,7 @@ class PlayerBot : public FramePlayer {
   void dwell(float dt);
   void endGoal(bool changedAnything);
   /// What a pass can have used, for `LevelPass::used`.
-  enum class Use : std::uint8_t { Gather, Grinder, Cauldron, Section, Special, Table, Rope };
+  enum class Use : std::uint8_t { Gather, Grinder, Cauldron, Section, Special, Table, Rope, Upgrade };
   /// Adds `kind` to the pass's `used` the first time (`use`, `detail`) is seen in it.
   void note(Use use, int detail, std::string kind);
   void watchUse();
@@ -211,7 +221,11 @@ class PlayerBot : public FramePlayer {
   /// Potions the neediest line waiting on `m` can still brew (its short ingredient, in hand, to be
   /// ground and inside); -1 when gathering `m` brings no potion closer (not wanted, or every brew that
   /// takes it has plenty while it waits for its other ingredient).
-  int gatherStock(MaterialType m) const;
+  /// `pay`: the most money pieces a sale of the potions of those brews drops (the special order's
+  /// payment for its share).
+  int gatherStock(MaterialType m, int& pay) const;
+  /// Money pieces a sale of `p` drops at the tables in view (0: none sells it).
+  int potionPay(Potions p) const;
   /// Some resource of `m` stands in the scene, gatherable now or later (an animal away comes back).
   bool resourceInScene(MaterialType m) const;
   bool canGather(const Resource& r) const;
@@ -235,6 +249,12 @@ class PlayerBot : public FramePlayer {
   bool pickSpecial(Goal& out) const;
   bool pickGrinder(Goal& out) const;
   bool pickGather(Goal& out) const;
+  bool pickUpgrade(Goal& out) const;
+  /// The next speed level's price on the stand's label: 0 once bought out, -1 while the panel is shut.
+  int speedPrice(const UpgradeCharacterSystem& s) const;
+  /// Money beyond what the dearest purchasable spot in view still asks: what a person may spend on
+  /// the character.
+  int spareMoney() const;
   bool pickWait(Goal& out) const;
   /// A goal on the trigger volume of `o` (its box collider), or false when it has none shown.
   bool volumeGoal(const GameObject& o, Task t, double patience, Goal& out) const;
@@ -256,6 +276,8 @@ class PlayerBot : public FramePlayer {
   std::vector<Ref<MaterialDropperSecondSection>> sections_;
   std::vector<Ref<SpecialKazanController>> specials_;
   std::vector<Ref<RopeConnectorDropper>> plugs_;
+  std::vector<Ref<UpgradeCharacterSystem>> stands_;
+  std::vector<int> standPriceSeen_;    ///< each stand's speed price when last seen (-1: not yet)
   std::vector<Resource> resources_;
   Ref<LevelEndScoreMultiplierController> multiplier_;
   ObjRef nextButton_;
@@ -270,6 +292,7 @@ class PlayerBot : public FramePlayer {
   double dwellStarted_ = 0;
   double goalStarted_ = 0, lastChange_ = 0, nextPlan_ = 0, nextRepath_ = 0;
   double panelShownAt_ = -1;
+  double nextUpgradeTap_ = 0;  ///< s, a finger takes a moment between two taps
   float buttonSize_ = 0;
   bool changed_ = false;
   std::uint64_t dwellSignature_ = 0;
