@@ -385,12 +385,16 @@ int PlayerBot::gatherStock(MaterialType m, int& pay) const {
     }
     return stock == kNoLine ? kBatch : stock;
   }
-  // A brew of two takes one of each: while one runs short, more of the other waits unused.
+  // A brew of two takes one of each: an ingredient counts by what there is of it, and one a batch
+  // ahead of the other would only wait.
   const auto shortOf = [&](bool feedsFirst, bool feedsSecond, int first, int second, Potions potion) {
-    if ((feedsFirst && first <= second) || (feedsSecond && second <= first)) {
-      stock = std::min(stock, std::min(first, second));
+    const auto take = [&](int mine, int other) {
+      if (mine >= other + kBatch) return;
+      stock = std::min(stock, mine);
       pay = std::max(pay, potionPay(potion));
-    }
+    };
+    if (feedsFirst) take(first, second);
+    if (feedsSecond) take(second, first);
   };
   for (const auto& r : cauldrons_) {
     const KazanFireController* k = r.get();
