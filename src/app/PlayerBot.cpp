@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -63,9 +64,10 @@ constexpr int kUsualPay = 5;              // money pieces a sale usually drops: 
 constexpr float kStockWalk = 2.0f;        // m further a resource may be for each potion less its line has
 
 // The log's names of the tasks, in the order of PlayerBot::Task.
-constexpr const char* kTaskNames[PlayerBot::kTaskKinds] = {
-    "none", "rope", "buy", "money", "potionPile", "table", "singlePile", "cauldron", "section", "special", "grinder",
-    "gather", "upgrade", "wait"};
+constexpr const char* kTaskNames[] = {"none",       "rope",     "buy",     "money",   "potionPile",
+                                     "table",      "singlePile", "cauldron", "section", "special",
+                                     "grinder",    "gather",   "upgrade", "wait"};
+static_assert(std::size(kTaskNames) == PlayerBot::kTaskKinds);
 
 template <class T>
 int liveCount(const std::vector<T>& refs) {
