@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -23,12 +24,14 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Text.h"
 #include "platform/visual/MeshRenderer.h"
+#include "platform/visual/SpriteRenderer.h"
 #include "production/KazanFireController.h"
 #include "production/MaterialDropperFirstSection.h"
 #include "production/MaterialDropperSecondSection.h"
 #include "production/PotionCollectingController.h"
 #include "production/RopeConnectorDropper.h"
 #include "production/SpecialKazanController.h"
+#include "player/UpgradeCharacterSystem.h"
 #include "rewards/LevelEndScoreMultiplierController.h"
 #include "trade/BuyAuctionAreae.h"
 #include "trade/MoneyManager.h"
@@ -49,6 +52,22 @@ constexpr int kBatch = 10;                // raw units gathered before a grinder
 constexpr int kAnimalBatch = 3;           // animals caught before a grinder run
 constexpr int kLogBatch = 10;             // logs carried to light a cauldron
 constexpr float kResourceStand = 1.1f;    // m south of a resource: the probe looks north (+z)
+// A pick-up or a drop-off is worth a walk of this much per unit it moves, or any walk once it moves a
+// load: a person does not cross the glade for one coin while there is work to do.
+constexpr float kWalkPerUnit = 5.0f;      // m
+constexpr int kMoneyLoad = 10;            // money pieces
+constexpr int kPileLoad = 4;              // potions or ingredients
+constexpr int kLowStock = 3;              // potions a line can still brew before it runs dry
+constexpr int kNoLine = 1 << 20;          // no line waits on the material
+constexpr double kUpgradeTapGap = 0.4;    // s between two taps on the upgrade panel
+constexpr int kUsualPay = 5;              // money pieces a sale usually drops: the yardstick of a line's pay
+constexpr float kStockWalk = 2.0f;        // m further a resource may be for each potion less its line has
+
+// The log's names of the tasks, in the order of PlayerBot::Task.
+constexpr const char* kTaskNames[] = {"none",       "rope",     "buy",     "money",   "potionPile",
+                                     "table",      "singlePile", "cauldron", "section", "special",
+                                     "grinder",    "gather",   "upgrade", "wait"};
+static_assert(std::size(kTaskNames) == PlayerBot::kTaskKinds);
 
 template <class T>
 int liveCount(const std::vector<T>& refs) {
@@ -281,19 +300,143 @@ bool PlayerBot::singleWanted(SingleMaterialType s) const {
   return false;
 }
 
+bool PlayerBot::specialOpen(const SpecialKazanController& s) const {
+  // The order's hint stays up for good; its icon goes once the item is made.
+  const SpriteRenderer* icon = s.spriteHolder.get();
+  return shown(&s.gameObject()) && shown(s.triggerUi.get()) && icon && shown(&icon->gameObject());
+}
+
+int PlayerBot::reservedRaw(MaterialType m) const {
+  int n = 0;
+  for (const auto& r : specials_) {
+    const SpecialKazanController* s = r.get();
+    if (!s || !specialOpen(*s)) continue;
+    if (s->singleMaterialType == m) n += std::max(s->maxFlowerCount, 0);
+    if (s->secondMaterialType == m) n += std::max(s->maxSecondMaterialCount, 0);
+    if (s->thirddMaterialType == m) n += std::max(s->maxThirdMaterialCount, 0);
+  }
+  return n;
+}
+
+int PlayerBot::logRoom(std::size_t cauldron) const {
+  const KazanFireController* k = cauldron < cauldrons_.size() ? cauldrons_[cauldron].get() : nullptr;
+  if (!k) return 0;
+  const int inside = cauldron < kept_.size() ? kept_[cauldron].logs : k->maxWood;
+  return std::max(k->maxWood - inside, 0);
+}
+
+int PlayerBot::keptIn(SingleMaterialType s) const {
+  int n = 0;
+  for (std::size_t i = 0; i < cauldrons_.size() && i < kept_.size(); ++i) {
+    const KazanFireController* k = cauldrons_[i].get();
+    if (!k || !cauldronWanted(*k)) continue;
+    if (k->singleMaterialType == s) n += kept_[i].first;
+    if (k->blendSections == BlendSections::secondBlades && k->secondMaterialType == s) n += kept_[i].second;
+  }
+  return n;
+}
+
+bool PlayerBot::sourceOf(SingleMaterialType s, MaterialType& out) const {
+  for (const auto& r : grinders_) {
+    const MaterialDropperFirstSection* g = r.get();
+    if (!g || !shown(&g->gameObject())) continue;
+    const InstantiatedSingleMaterials* pile = g->gameObject().getInChildren<InstantiatedSingleMaterials>(true);
+    if (pile && pile->singleMaterialType == s) {
+      out = g->materialType;
+      return true;
+    }
+  }
+  return false;
+}
+
+int PlayerBot::stockOf(SingleMaterialType s) const {
+  MaterialType m{};
+  const int ground = sourceOf(s, m) ? std::max(raw(m) - reservedRaw(m), 0) : 0;
+  return single(s) + ground;
+}
+
+int PlayerBot::potionPay(Potions p) const {
+  int pay = 0;
+  for (const auto& r : tables_)
+    if (const ShoppingTableController* t = r.get(); t && t->potion == p && shown(&t->gameObject()))
+      pay = std::max(pay, t->moneyEarningAmount);
+  return pay;
+}
+
+int PlayerBot::gatherStock(MaterialType m, int& pay) const {
+  pay = 0;
+  if (neededRaw(m) == 0) return -1;
+  int stock = kNoLine;
+  // The special order waits for all of it at once.
+  if (raw(m) < reservedRaw(m)) {
+    stock = 0;
+    pay = SpecialKazanController::kPayment;
+  }
+  if (m == MaterialType::woodenLog) {
+    // Potions the logs in hand and inside keep brewing; a cold cauldron brews none until it is lit.
+    const int logs = raw(m);
+    for (std::size_t i = 0; i < cauldrons_.size(); ++i) {
+      const KazanFireController* k = cauldrons_[i].get();
+      if (!k || !cauldronWanted(*k)) continue;
+      const GameObject* fire = k->kazanParticleEffect.get();
+      const bool lit = fire && fire->activeInHierarchy();
+      const int missing = KazanFireController::kLogsToLight - kept_[i].logs;
+      stock = std::min(stock, lit ? kept_[i].logs + logs : logs >= missing ? kept_[i].logs + logs : 0);
+      if (const PotionCollectingController* pile = k->gameObject().getInChildren<PotionCollectingController>(true))
+        pay = std::max(pay, potionPay(pile->potion));
+    }
+    return stock == kNoLine ? kBatch : stock;
+  }
+  // A brew of two takes one of each: an ingredient counts by what there is of it, and one a batch
+  // ahead of the other would only wait.
+  const auto shortOf = [&](bool feedsFirst, bool feedsSecond, int first, int second, Potions potion) {
+    const auto take = [&](int mine, int other) {
+      if (mine >= other + kBatch) return;
+      stock = std::min(stock, mine);
+      pay = std::max(pay, potionPay(potion));
+    };
+    if (feedsFirst) take(first, second);
+    if (feedsSecond) take(second, first);
+  };
+  for (const auto& r : cauldrons_) {
+    const KazanFireController* k = r.get();
+    if (!k || !cauldronWanted(*k)) continue;
+    const Potions potion = k->gameObject().getInChildren<PotionCollectingController>(true)->potion;
+    MaterialType m1{}, m2{};
+    const bool has1 = sourceOf(k->singleMaterialType, m1);
+    const int first = stockOf(k->singleMaterialType) + keptIn(k->singleMaterialType);
+    if (k->blendSections != BlendSections::secondBlades) {
+      shortOf(has1 && m1 == m, false, first, first, potion);
+      continue;
+    }
+    const bool has2 = sourceOf(k->secondMaterialType, m2);
+    const int second = stockOf(k->secondMaterialType) + keptIn(k->secondMaterialType);
+    shortOf(has1 && m1 == m, has2 && m2 == m, first, second, potion);
+  }
+  for (const auto& r : sections_) {
+    const MaterialDropperSecondSection* sec = r.get();
+    if (!sec || !shown(&sec->gameObject()) || !sec->potionCollectingController.get()) continue;
+    const Potions potion = sec->potionCollectingController->potion;
+    if (!wantsPotion(potion)) continue;
+    shortOf(sec->materialOne == m, sec->materialTwo == m, raw(sec->materialOne), raw(sec->materialTwo), potion);
+  }
+  return stock == kNoLine ? -1 : stock;
+}
+
 // How many more units of `m` the stations on the way to a sellable potion can use now.
 int PlayerBot::neededRaw(MaterialType m) const {
   int want = 0;
   const int have = raw(m);
   if (m == MaterialType::woodenLog) {
-    for (const auto& r : cauldrons_) {
-      const KazanFireController* k = r.get();
+    for (std::size_t i = 0; i < cauldrons_.size(); ++i) {
+      const KazanFireController* k = cauldrons_[i].get();
       if (!k || !cauldronWanted(*k)) continue;
       const GameObject* fire = k->kazanParticleEffect.get();
       const bool lit = fire && fire->activeInHierarchy();
-      // Unlit, the counter shows the logs still missing; lit, keep a few for what is being brewed.
-      const int missing = lit ? kLogBatch / 2 : parseInt(k->odunSayisitxt.get() ? k->odunSayisitxt->text : "",
-                                                         KazanFireController::kLogsToLight);
+      // Unlit, the counter shows the logs still missing; lit, what it has burned and a few in hand, for
+      // a cauldron that burns down to nothing must be filled to ten again before it relights.
+      const int missing = lit ? std::max(logRoom(i), kLogBatch / 2)
+                              : parseInt(k->odunSayisitxt.get() ? k->odunSayisitxt->text : "", KazanFireController::kLogsToLight);
       want = std::max(want, std::max(missing, 1));
     }
     for (const auto& r : sections_)
@@ -313,14 +456,8 @@ int PlayerBot::neededRaw(MaterialType m) const {
     if (s->materialOne == m) want = std::max(want, std::clamp(s->maxFlowerCount, 1, kBatch));
     if (s->materialTwo == m) want = std::max(want, std::clamp(s->maxMushroomCount, 1, kBatch));
   }
-  for (const auto& r : specials_) {
-    const SpecialKazanController* s = r.get();
-    if (!s || !shown(&s->gameObject()) || !shown(s->triggerUi.get())) continue;
-    if (s->singleMaterialType == m) want = std::max(want, std::max(s->maxFlowerCount, 1));
-    if (s->secondMaterialType == m) want = std::max(want, std::max(s->maxSecondMaterialCount, 1));
-    if (s->thirddMaterialType == m) want = std::max(want, std::max(s->maxThirdMaterialCount, 1));
-  }
-  return std::max(want - have, 0);
+  // The special order's share is kept apart from what the grinders get (see pickGrinder).
+  return std::max(want + reservedRaw(m) - have, 0);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -341,6 +478,7 @@ void PlayerBot::scan() {
   sections_.clear();
   specials_.clear();
   plugs_.clear();
+  stands_.clear();
   resources_.clear();
   multiplier_ = {};
   nextButton_ = {};
@@ -378,6 +516,7 @@ void PlayerBot::scan() {
     if (auto* c = o.get<MaterialDropperSecondSection>()) sections_.emplace_back(c);
     if (auto* c = o.get<SpecialKazanController>()) specials_.emplace_back(c);
     if (auto* c = o.get<RopeConnectorDropper>()) plugs_.emplace_back(c);
+    if (auto* c = o.get<UpgradeCharacterSystem>()) stands_.emplace_back(c);
     // The one of the surviving UIManager: a scene's own copy of the frame objects goes at its load.
     if (auto* c = o.get<LevelEndScoreMultiplierController>(); c && o.getInParent<UIManager>() == UIManager::Instance.get())
       multiplier_ = Ref<LevelEndScoreMultiplierController>(c);
@@ -402,6 +541,35 @@ void PlayerBot::scan() {
   moneyOnPoints_.assign(moneyPoints_.size(), 0);
   for (std::size_t i = 0; i < moneyPoints_.size(); ++i)
     if (const MoneyManager* m = moneyPoints_[i].get()) moneyOnPoints_[i] = liveCount(m->moneyList);
+  // A cauldron is cold and empty at its scene's load; one found lit is taken as full of logs until it
+  // is seen to brew.
+  kept_.assign(cauldrons_.size(), Kept{});
+  for (std::size_t i = 0; i < cauldrons_.size(); ++i)
+    if (const KazanFireController* k = cauldrons_[i].get()) {
+      const GameObject* fire = k->kazanParticleEffect.get();
+      if (fire && fire->activeInHierarchy()) kept_[i].logs = k->maxWood;
+      const PotionCollectingController* pile = k->gameObject().getInChildren<PotionCollectingController>(true);
+      kept_[i].pileSeen = pile ? liveCount(pile->potionList) : 0;
+    }
+  sectionPileSeen_.assign(sections_.size(), 0);
+  for (std::size_t i = 0; i < sections_.size(); ++i)
+    if (const MaterialDropperSecondSection* sec = sections_[i].get(); sec && sec->potionCollectingController.get())
+      sectionPileSeen_[i] = liveCount(sec->potionCollectingController->potionList);
+  tableSeen_.assign(tables_.size(), 0);
+  for (std::size_t i = 0; i < tables_.size(); ++i)
+    if (const ShoppingTableController* t = tables_[i].get()) tableSeen_[i] = liveCount(t->potionList_Created);
+  grinderPileSeen_.assign(grinders_.size(), 0);
+  for (std::size_t i = 0; i < grinders_.size(); ++i)
+    if (const MaterialDropperFirstSection* g = grinders_[i].get())
+      if (const auto* pile = g->gameObject().getInChildren<InstantiatedSingleMaterials>(true))
+        grinderPileSeen_[i] = liveCount(pile->instantiatedMaterialList);
+  specialSeenOpen_.assign(specials_.size(), false);
+  standPriceSeen_.assign(stands_.size(), -1);
+  for (int m = 0; m < 8; ++m) lastRaw_[m] = raw(static_cast<MaterialType>(m));
+  progressSignature_ = inventorySignature();
+  lastProgress_ = time_;
+  lastLogs_ = raw(MaterialType::woodenLog);
+  for (int i = 0; i < 6; ++i) lastSingles_[i] = single(static_cast<SingleMaterialType>(i));
   plugOpen_.assign(plugs_.size(), false);
   spotBought_.assign(spots_.size(), false);
   spotPayStart_.assign(spots_.size(), -1);
@@ -427,6 +595,7 @@ void PlayerBot::beginPass() {
   for (int p = 0; p < 6; ++p) lastPotionsCarried_ += potions(static_cast<Potions>(p));
   tapped_ = false;
   panelShownAt_ = -1;
+  usedMask_ = 0;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -442,21 +611,29 @@ void PlayerBot::afterFrame(float dt) {
   watchEvents();
 
   if (pickTap()) {
-    if (!passes_.empty()) passes_.back().idle += dt;
+    if (!passes_.empty()) {
+      passes_.back().idle += dt;
+      passes_.back().taskTime[0] += dt;
+    }
+    lastProgress_ = time_;  // the level is over: the panel is no wait for work
     return;
   }
+  watchProgress();
   if (goal_.task == Task::None || time_ >= nextPlan_) plan();
   LevelPass& pass = passes_.back();
   if (goal_.task == Task::None) {
     stop();
     pass.idle += dt;
+    pass.taskTime[0] += dt;
     return;
   }
   if (time_ - goalStarted_ > kTaskTimeout) {
     endGoal(false);
     pass.idle += dt;
+    pass.taskTime[0] += dt;
     return;
   }
+  pass.taskTime[static_cast<std::size_t>(goal_.task)] += dt;
   if (phase_ == Phase::Walking) {
     walk(dt);
     pass.walking += dt;
@@ -464,6 +641,28 @@ void PlayerBot::afterFrame(float dt) {
     dwell(dt);
     (goal_.task == Task::Wait ? pass.idle : pass.waiting) += dt;
   }
+}
+
+void PlayerBot::watchProgress() {
+  LevelPass& pass = passes_.back();
+  for (std::size_t i = 0; i < tables_.size(); ++i) {
+    const ShoppingTableController* t = tables_[i].get();
+    const int n = t ? liveCount(t->potionList_Created) : 0;
+    if (n < tableSeen_[i]) {
+      pass.potionsSold += tableSeen_[i] - n;
+      pass.soldByPotion[std::clamp(static_cast<std::size_t>(t->potion), std::size_t{0}, std::size_t{5})] += tableSeen_[i] - n;
+    }
+    if (n > tableSeen_[i]) note(Use::Table, 0, "table");
+    tableSeen_[i] = n;
+  }
+  const std::uint64_t sig = inventorySignature();
+  if (sig != progressSignature_) {
+    progressSignature_ = sig;
+    lastProgress_ = time_;
+  }
+  const double stretch = time_ - lastProgress_;
+  pass.longestIdle = std::max(pass.longestIdle, stretch);
+  if (!pass.purchases.empty()) pass.purchases.back().longestIdleAfter = std::max(pass.purchases.back().longestIdleAfter, stretch);
 }
 
 void PlayerBot::watchEvents() {
@@ -495,14 +694,113 @@ void PlayerBot::watchEvents() {
       pass.purchases.push_back({s->saveName, s->value, time_, spotPayStart_[i] < 0 ? m + s->value : spotPayStart_[i]});
     }
   }
+  watchCauldrons();
+  watchUse();
+  // The panel shows the next speed level's price while the character stands at it; a level bought
+  // shows as the label moving on to the next price, or to "MAX".
+  for (std::size_t i = 0; i < stands_.size(); ++i) {
+    const UpgradeCharacterSystem* u = stands_[i].get();
+    const int price = u ? speedPrice(*u) : -1;
+    if (price < 0) continue;
+    if (standPriceSeen_[i] > 0 && (price > standPriceSeen_[i] || price == 0)) {
+      pass.upgrades.push_back({"speed", standPriceSeen_[i] / 100, standPriceSeen_[i], time_});
+      note(Use::Upgrade, 0, "upgrade:speed");
+    }
+    standPriceSeen_[i] = price;
+  }
   // The rope is plugged in once its pick-up place goes away (it is plugged on entering the plug).
   for (std::size_t i = 0; i < plugs_.size(); ++i) {
     const RopeConnectorDropper* d = plugs_[i].get();
     const bool open = d && shown(&d->gameObject()) && shown(d->ropeTakerPlace.get());
-    if (plugOpen_[i] && !open && d && shown(&d->gameObject())) note("rope");
+    if (plugOpen_[i] && !open && d && shown(&d->gameObject())) note(Use::Rope, 0, "rope");
     plugOpen_[i] = open;
   }
   if (const LevelEndScoreMultiplierController* mc = multiplier_.get(); mc && mc->isStart && pass.end < 0) pass.end = time_;
+}
+
+// What the pass used, as seen: raw material coming in, a grinder's pile growing, the special order's
+// icon going as its item is made (cauldrons, sections and tables are seen in watchCauldrons and
+// watchProgress).
+void PlayerBot::watchUse() {
+  for (int m = 0; m < 8; ++m) {
+    const int n = raw(static_cast<MaterialType>(m));
+    if (n > lastRaw_[m]) note(Use::Gather, m, "gather:" + nameOf(static_cast<MaterialType>(m)));
+    lastRaw_[m] = n;
+  }
+  for (std::size_t i = 0; i < grinders_.size(); ++i) {
+    const MaterialDropperFirstSection* g = grinders_[i].get();
+    const InstantiatedSingleMaterials* pile = g ? g->gameObject().getInChildren<InstantiatedSingleMaterials>(true) : nullptr;
+    const int n = pile ? liveCount(pile->instantiatedMaterialList) : 0;
+    if (n > grinderPileSeen_[i])
+      note(Use::Grinder, static_cast<int>(g->materialType), "grinder:" + nameOf(g->materialType));
+    grinderPileSeen_[i] = n;
+  }
+  for (std::size_t i = 0; i < specials_.size(); ++i) {
+    const SpecialKazanController* sp = specials_[i].get();
+    const bool open = sp && specialOpen(*sp);
+    if (specialSeenOpen_[i] && !open && sp && shown(sp->triggerUi.get())) note(Use::Special, 0, "special");
+    specialSeenOpen_[i] = open;
+  }
+}
+
+// What the cauldrons hold, as a player keeps count: unlit, the counter shows the logs missing; what is
+// seen to fly in from the inventory while standing in one adds to it, and each potion seen to come out
+// burned a log and one of each ingredient.
+void PlayerBot::watchCauldrons() {
+  const int logs = raw(MaterialType::woodenLog);
+  const int logsGiven = std::max(lastLogs_ - logs, 0);
+  lastLogs_ = logs;
+  int given[6];
+  for (int i = 0; i < 6; ++i) {
+    const int now = single(static_cast<SingleMaterialType>(i));
+    given[i] = std::max(lastSingles_[i] - now, 0);
+    lastSingles_[i] = now;
+  }
+  const auto brewed = [&](const KazanFireController* k, int potions, bool ingredients) {
+    for (std::size_t i = 0; i < cauldrons_.size(); ++i) {
+      if (cauldrons_[i].get() != k) continue;
+      Kept& c = kept_[i];
+      c.logs = std::max(c.logs - potions, 0);
+      if (!ingredients) continue;
+      c.first = std::max(c.first - potions, 0);
+      if (k->blendSections == BlendSections::secondBlades) c.second = std::max(c.second - potions, 0);
+    }
+  };
+  for (std::size_t i = 0; i < cauldrons_.size(); ++i) {
+    const KazanFireController* k = cauldrons_[i].get();
+    if (!k) continue;
+    Kept& c = kept_[i];
+    if (insideVolume(k->gameObject(), 0.0f)) {
+      // Each count can go one past its cap (the intake tests "not above").
+      c.logs = std::min(c.logs + logsGiven, k->maxWood);
+      c.first = std::min(c.first + given[static_cast<int>(k->singleMaterialType)], k->maxFlowerCount + 1);
+      if (k->blendSections == BlendSections::secondBlades)
+        c.second = std::min(c.second + given[static_cast<int>(k->secondMaterialType)], k->maxSecondMaterialCount + 1);
+    }
+    const PotionCollectingController* pile = k->gameObject().getInChildren<PotionCollectingController>(true);
+    const int n = pile ? liveCount(pile->potionList) : 0;
+    if (n > c.pileSeen) {
+      brewed(k, n - c.pileSeen, true);
+      note(Use::Cauldron, static_cast<int>(k->blendSections), "cauldron:" + nameOf(k->blendSections));
+    }
+    c.pileSeen = n;
+    const GameObject* fire = k->kazanParticleEffect.get();
+    if (!(fire && fire->activeInHierarchy()) && k->odunSayisitxt.get()) {
+      const int missing = parseInt(k->odunSayisitxt->text, KazanFireController::kLogsToLight);
+      c.logs = std::clamp(KazanFireController::kLogsToLight - missing, 0, k->maxWood);
+    }
+  }
+  // A second section burns its cauldron's logs for potions of its own.
+  for (std::size_t i = 0; i < sections_.size(); ++i) {
+    const MaterialDropperSecondSection* sec = sections_[i].get();
+    const PotionCollectingController* pile = sec ? sec->potionCollectingController.get() : nullptr;
+    const int n = pile ? liveCount(pile->potionList) : 0;
+    if (n > sectionPileSeen_[i]) {
+      brewed(sec->_kazanFireController.get(), n - sectionPileSeen_[i], false);
+      note(Use::Section, 0, "section");
+    }
+    sectionPileSeen_[i] = n;
+  }
 }
 
 // The multiplier: tap while the swinging pointer stands over the middle of the bar.
@@ -588,51 +886,61 @@ bool PlayerBot::pickBuy(Goal& out) const {
   return found;
 }
 
-bool PlayerBot::pickMoney(Goal& out) const {
+bool PlayerBot::worthTheWalk(int count, int load, const Goal& g, bool eager) const {
+  if (count <= 0) return false;
+  return eager || count >= load || static_cast<float>(count) >= 1.0f + distanceTo(g.stand) / kWalkPerUnit;
+}
+
+bool PlayerBot::pickMoney(Goal& out, bool eager) const {
   bool found = false;
   float best = 0;
   for (const auto& r : moneyPoints_) {
     const MoneyManager* mp = r.get();
-    if (!mp || liveCount(mp->moneyList) == 0) continue;
+    const int n = mp ? liveCount(mp->moneyList) : 0;
     Goal g;
-    if (volumeGoal(mp->gameObject(), Task::Money, 0.5, g)) consider(g, out, best, found);
+    if (n > 0 && volumeGoal(mp->gameObject(), Task::Money, 0.5, g) && worthTheWalk(n, kMoneyLoad, g, eager))
+      consider(g, out, best, found);
   }
   return found;
 }
 
-bool PlayerBot::pickPotionPile(Goal& out) const {
+bool PlayerBot::pickPotionPile(Goal& out, bool eager) const {
   bool found = false;
   float best = 0;
   for (const auto& r : potionPiles_) {
     const PotionCollectingController* p = r.get();
-    if (!p || liveCount(p->potionList) == 0) continue;
+    const int n = p ? liveCount(p->potionList) : 0;
     Goal g;
-    if (volumeGoal(p->gameObject(), Task::PotionPile, 0.4, g)) consider(g, out, best, found);
+    if (n > 0 && volumeGoal(p->gameObject(), Task::PotionPile, 0.4, g) && worthTheWalk(n, kPileLoad, g, eager))
+      consider(g, out, best, found);
   }
   return found;
 }
 
-bool PlayerBot::pickTable(Goal& out) const {
+bool PlayerBot::pickTable(Goal& out, bool eager) const {
   bool found = false;
   float best = 0;
   for (const auto& r : tables_) {
     const ShoppingTableController* t = r.get();
     if (!t || potions(t->potion) == 0) continue;
-    if (liveCount(t->potionList_Created) >= static_cast<int>(t->potionDropPoints.size())) continue;
+    const int spots = static_cast<int>(t->potionDropPoints.size());
+    const int n = std::min(spots - liveCount(t->potionList_Created), potions(t->potion));
     Goal g;
-    if (volumeGoal(t->gameObject(), Task::Table, 1.0, g)) consider(g, out, best, found);
+    if (n > 0 && volumeGoal(t->gameObject(), Task::Table, 1.0, g) && worthTheWalk(n, std::min(spots, kPileLoad), g, eager))
+      consider(g, out, best, found);
   }
   return found;
 }
 
-bool PlayerBot::pickSinglePile(Goal& out) const {
+bool PlayerBot::pickSinglePile(Goal& out, bool eager) const {
   bool found = false;
   float best = 0;
   for (const auto& r : singlePiles_) {
     const InstantiatedSingleMaterials* p = r.get();
-    if (!p || liveCount(p->instantiatedMaterialList) == 0) continue;
+    const int n = p ? liveCount(p->instantiatedMaterialList) : 0;
     Goal g;
-    if (volumeGoal(p->gameObject(), Task::SinglePile, 0.5, g)) consider(g, out, best, found);
+    if (n > 0 && volumeGoal(p->gameObject(), Task::SinglePile, 0.5, g) && worthTheWalk(n, kPileLoad, g, eager))
+      consider(g, out, best, found);
   }
   return found;
 }
@@ -640,18 +948,29 @@ bool PlayerBot::pickSinglePile(Goal& out) const {
 bool PlayerBot::pickCauldron(Goal& out) const {
   bool found = false;
   float best = 0;
-  for (const auto& r : cauldrons_) {
-    const KazanFireController* k = r.get();
+  for (std::size_t i = 0; i < cauldrons_.size(); ++i) {
+    const KazanFireController* k = cauldrons_[i].get();
     if (!k || !cauldronWanted(*k)) continue;
     const GameObject* fire = k->kazanParticleEffect.get();
     const bool lit = fire && fire->activeInHierarchy();
     const int logs = raw(MaterialType::woodenLog);
     bool useful = false;
     if (lit) {
-      const bool first = single(k->singleMaterialType) > 0;
-      const bool second = k->blendSections != BlendSections::secondBlades || single(k->secondMaterialType) > 0;
-      // What a lit cauldron still holds of its logs does not show: top it up only with a full load.
-      useful = (first && second && k->blendSections != BlendSections::thirdBlades) || logs >= kLogBatch;
+      // Worth the walk when what is brought lets it brew more than it can now.
+      const Kept& c = kept_[i];
+      const int first = c.first + std::min(single(k->singleMaterialType), std::max(k->maxFlowerCount + 1 - c.first, 0));
+      bool more = false;
+      if (k->blendSections == BlendSections::firstBlades) {
+        more = first > c.first;
+      } else if (k->blendSections == BlendSections::secondBlades) {
+        const int second =
+            c.second + std::min(single(k->secondMaterialType), std::max(k->maxSecondMaterialCount + 1 - c.second, 0));
+        more = std::min(first, second) > std::min(c.first, c.second);
+      }
+      // Its logs do not show, but each potion it brewed burned one: top it up once it has room for a good
+      // part of a load, with what there is of one.
+      const int room = logRoom(i);
+      useful = more || (room >= kLogBatch / 2 && logs >= std::min(room, kLogBatch));
     } else {
       const int missing = parseInt(k->odunSayisitxt.get() ? k->odunSayisitxt->text : "", KazanFireController::kLogsToLight);
       useful = logs > 0 && (logs >= missing || !resourceLeft(MaterialType::woodenLog));
@@ -684,7 +1003,7 @@ bool PlayerBot::pickSpecial(Goal& out) const {
   float best = 0;
   for (const auto& r : specials_) {
     const SpecialKazanController* s = r.get();
-    if (!s || !shown(s->triggerUi.get())) continue;
+    if (!s || !specialOpen(*s)) continue;
     // The order completes only with exactly its caps inside, so bring all of it in one visit.
     if (raw(s->singleMaterialType) < s->maxFlowerCount || raw(s->secondMaterialType) < s->maxSecondMaterialCount ||
         raw(s->thirddMaterialType) < s->maxThirdMaterialCount)
@@ -701,8 +1020,9 @@ bool PlayerBot::pickGrinder(Goal& out) const {
   for (const auto& r : grinders_) {
     const MaterialDropperFirstSection* g = r.get();
     if (!g) continue;
+    // A grinder takes all it is brought: what the open special order asks for keeps it away.
     const int have = raw(g->materialType);
-    if (have == 0 || !shown(&g->gameObject())) continue;
+    if (have <= 0 || reservedRaw(g->materialType) > 0 || !shown(&g->gameObject())) continue;
     // Grind only for a cauldron that sells, and not past a stock: the same raw material may be wanted
     // whole elsewhere (a second section takes raw flowers).
     const InstantiatedSingleMaterials* pile = g->gameObject().getInChildren<InstantiatedSingleMaterials>(true);
@@ -711,9 +1031,12 @@ bool PlayerBot::pickGrinder(Goal& out) const {
     // Animals come back one by one, slowly: a few of them make a run.
     bool animals = false;
     for (const Resource& res : resources_) animals |= res.material == g->materialType && res.kind == Resource::Animal;
-    const int single = std::clamp(g->maxFlowerCount, 1, animals ? kAnimalBatch : kBatch);
-    // Animals away for a while count as left: one at a time to the grinder wastes the walk.
-    if (have < single && resourceInScene(g->materialType) && neededRaw(g->materialType) > 0) continue;
+    const int batch = std::clamp(g->maxFlowerCount, 1, animals ? kAnimalBatch : kBatch);
+    // Animals away for a while count as left: one at a time to the grinder wastes the walk. A cauldron
+    // about to run dry of what it grinds to is a station waiting.
+    const SingleMaterialType made = pile->singleMaterialType;
+    const bool waiting = !animals && single(made) + keptIn(made) < kLowStock;
+    if (have < batch && !waiting && resourceInScene(g->materialType) && neededRaw(g->materialType) > 0) continue;
     Goal goal;
     if (volumeGoal(g->gameObject(), Task::Grinder, 0.7, goal)) consider(goal, out, best, found);
   }
@@ -723,11 +1046,16 @@ bool PlayerBot::pickGrinder(Goal& out) const {
 bool PlayerBot::pickGather(Goal& out) const {
   bool found = false;
   float best = 0;
-  // Keep on with the batch begun while it is still wanted: walking between kinds costs the most.
+  // Keep on with the batch begun while it is still wanted and not yet whole: walking between kinds
+  // costs the most.
   for (int pass = 0; pass < 2 && !found; ++pass) {
     for (const Resource& r : resources_) {
-      if (pass == 0 && r.material != gathering_) continue;
-      if (!canGather(r) || neededRaw(r.material) == 0) continue;
+      if (pass == 0 && (r.material != gathering_ || raw(r.material) >= (r.kind == Resource::Animal ? kAnimalBatch : kBatch)))
+        continue;
+      if (!canGather(r)) continue;
+      int pay = 0;
+      const int stock = gatherStock(r.material, pay);
+      if (stock < 0) continue;
       const GameObject* o = r.object.get();
       Goal g;
       g.task = Task::Gather;
@@ -741,8 +1069,54 @@ bool PlayerBot::pickGather(Goal& out) const {
       if (const BeeController* bee = r.kind == Resource::Animal ? o->get<BeeController>() : nullptr)
         g.patience = std::clamp(static_cast<double>(bee->waitTimeTemp), 0.0, 5.0) + 1.0;
       g.maxStay = 6.0;
-      consider(g, out, best, found);
+      // A fresh batch goes to the nearest resource, a line with less to brew with counting as nearer,
+      // and one whose potion sells for more in proportion (what a table pays shows at each sale); the
+      // batch begun is kept whatever its line.
+      if (isFutile(o)) continue;
+      float cost = distanceTo(g.stand);
+      if (pass == 1) {
+        cost += kStockWalk * static_cast<float>(std::min(stock, kBatch));
+        cost *= static_cast<float>(kUsualPay) / static_cast<float>(std::max(pay, 1));
+      }
+      if (!found || cost < best) {
+        out = g;
+        best = cost;
+        found = true;
+      }
     }
+  }
+  return found;
+}
+
+int PlayerBot::speedPrice(const UpgradeCharacterSystem& s) const {
+  const Text* label = s.moneyTxtSpeed.get();
+  if (!label || !shown(&label->gameObject())) return -1;
+  return parseInt(label->text, 0);
+}
+
+int PlayerBot::spareMoney() const {
+  int dearest = 0;
+  for (std::size_t i = 0; i < spots_.size(); ++i) {
+    const BuyAuctionAreae* s = spots_[i].get();
+    const BoxCollider* box = s ? s->gameObject().get<BoxCollider>() : nullptr;
+    if (s && !spotBought_[i] && box && box->enabled() && shown(&s->gameObject())) dearest = std::max(dearest, s->MoneyForBuy);
+  }
+  return money() - dearest;
+}
+
+// The speed upgrade, bought with money to spare: every level makes every later walk shorter. The
+// capacity upgrade is passed over, since nothing in the game is limited by it.
+bool PlayerBot::pickUpgrade(Goal& out) const {
+  bool found = false;
+  float best = 0;
+  for (std::size_t i = 0; i < stands_.size(); ++i) {
+    const UpgradeCharacterSystem* u = stands_[i].get();
+    if (!u || !shown(&u->gameObject())) continue;
+    // A stand not looked at yet is worth a look with any money to spare.
+    const int price = standPriceSeen_[i];
+    if (price == 0 || spareMoney() < std::max(price, 1)) continue;
+    Goal g;
+    if (volumeGoal(u->gameObject(), Task::Upgrade, 1.0, g)) consider(g, out, best, found);
   }
   return found;
 }
@@ -776,9 +1150,11 @@ void PlayerBot::plan() {
   // A stay in progress finishes first; walking may switch to something better on the way.
   if (goal_.task != Task::None && phase_ == Phase::Dwelling) return;
   Goal g;
-  const bool any = pickRope(g) || pickBuy(g) || pickMoney(g) || pickPotionPile(g) || pickTable(g) || pickSinglePile(g) ||
-                   pickCauldron(g) || pickSection(g) || pickSpecial(g) || pickGrinder(g) || pickGather(g) ||
-                   pickWait(g);
+  // Small pick-ups far away wait while there is other work; with nothing else left, any will do.
+  const bool any = pickRope(g) || pickBuy(g) || pickUpgrade(g) || pickMoney(g, false) || pickPotionPile(g, false) || pickTable(g, false) ||
+                   pickSinglePile(g, false) || pickCauldron(g) || pickSection(g) || pickSpecial(g) || pickGrinder(g) ||
+                   pickGather(g) || pickMoney(g, true) || pickPotionPile(g, true) || pickTable(g, true) ||
+                   pickSinglePile(g, true) || pickWait(g);
   if (!any) {
     goal_ = {};
     return;
@@ -900,6 +1276,19 @@ void PlayerBot::dwell(float) {
     case Task::Buy:
       if (const BuyAuctionAreae* s = o ? o->get<BuyAuctionAreae>() : nullptr) over = over || s->isBought();
       break;
+    case Task::Upgrade:
+      if (const UpgradeCharacterSystem* u = o ? o->get<UpgradeCharacterSystem>() : nullptr) {
+        const int price = speedPrice(*u);
+        const Text* label = u->moneyTxtSpeed.get();
+        GameObject* button = label ? label->gameObject().parent() : nullptr;
+        if (price == 0 || (price > 0 && spareMoney() < price)) {
+          over = true;
+        } else if (button && shown(button) && time_ >= nextUpgradeTap_) {
+          if (EventSystem* es = EventSystem::of(engine_)) es->tap(*button);
+          nextUpgradeTap_ = time_ + kUpgradeTapGap;
+        }
+      }
+      break;
     case Task::Gather:
       for (const Resource& r : resources_)
         if (r.object == goal_.object && !canGather(r) && time_ - lastChange_ > 0.3) over = true;
@@ -907,7 +1296,7 @@ void PlayerBot::dwell(float) {
     case Task::Wait: {
       // Money has landed at some point: go and fetch it.
       Goal money;
-      if (pickMoney(money) || pickBuy(money) || pickPotionPile(money)) over = true;
+      if (pickMoney(money, true) || pickBuy(money) || pickPotionPile(money, true)) over = true;
       else over = time_ - lastChange_ > 3.0;
       break;
     }
@@ -917,36 +1306,18 @@ void PlayerBot::dwell(float) {
   if (over) endGoal(changed_);
 }
 
-void PlayerBot::noteUse() {
-  const GameObject* o = goal_.object.get();
-  if (!o || passes_.empty()) return;
-  std::string kind;
-  switch (goal_.task) {
-    case Task::Grinder:
-      if (const auto* g = o->get<MaterialDropperFirstSection>()) kind = "grinder:" + nameOf(g->materialType);
-      break;
-    case Task::Cauldron:
-      if (const auto* k = o->get<KazanFireController>()) kind = "cauldron:" + nameOf(k->blendSections);
-      break;
-    case Task::Section: kind = "section"; break;
-    case Task::Special: kind = "special"; break;
-    case Task::Table: kind = "table"; break;
-    case Task::Gather:
-      for (const Resource& r : resources_)
-        if (r.object == goal_.object) kind = "gather:" + nameOf(r.material);
-      break;
-    default: break;
-  }
-  note(std::move(kind));
-}
-
-void PlayerBot::note(std::string kind) {
-  auto& used = passes_.back().used;
-  if (!kind.empty() && std::find(used.begin(), used.end(), kind) == used.end()) used.push_back(std::move(kind));
+void PlayerBot::note(Use use, int detail, std::string kind) {
+  const unsigned bit = static_cast<unsigned>(use) * 8 + static_cast<unsigned>(std::clamp(detail, 0, 7));
+  if (passes_.empty() || ((usedMask_ >> bit) & 1)) return;
+  usedMask_ |= std::uint64_t{1} << bit;
+  passes_.back().used.push_back(std::move(kind));
 }
 
 void PlayerBot::endGoal(bool changedAnything) {
-  if (changedAnything) noteUse();
+  // A batch handed over is over: the next one is chosen afresh.
+  const bool handedOver = goal_.task == Task::Grinder || goal_.task == Task::Cauldron || goal_.task == Task::Section ||
+                          goal_.task == Task::Special;
+  if (changedAnything && handedOver) gathering_ = MaterialType::sea_shell;
   GameObject* o = goal_.object.get();
   if (!changedAnything && o && goal_.task != Task::Wait && goal_.task != Task::Gather) {
     std::erase_if(futile_, [&](const Futile& f) { return f.until <= time_ || f.object.get() == o; });
@@ -969,7 +1340,20 @@ bool PlayerBot::writeLog(const std::string& path, std::uint64_t seed, double fra
   for (const LevelPass& p : passes_) {
     nlohmann::ordered_json purchases = nlohmann::ordered_json::array();
     for (const Purchase& b : p.purchases)
-      purchases.push_back({{"saveName", b.saveName}, {"price", b.price}, {"time", b.time}, {"moneyBefore", b.moneyBefore}});
+      purchases.push_back({{"saveName", b.saveName},
+                           {"price", b.price},
+                           {"time", b.time},
+                           {"moneyBefore", b.moneyBefore},
+                           {"longestIdleAfter", b.longestIdleAfter}});
+    nlohmann::ordered_json sold = nlohmann::ordered_json::object();
+    for (std::size_t k = 0; k < p.soldByPotion.size(); ++k)
+      if (p.soldByPotion[k] > 0) sold[nameOf(static_cast<Potions>(k))] = p.soldByPotion[k];
+    nlohmann::ordered_json upgrades = nlohmann::ordered_json::array();
+    for (const CharacterUpgrade& u : p.upgrades)
+      upgrades.push_back({{"kind", u.kind}, {"level", u.level}, {"price", u.price}, {"time", u.time}});
+    nlohmann::ordered_json tasks = nlohmann::ordered_json::object();
+    for (std::size_t t = 0; t < kTaskKinds; ++t)
+      if (p.taskTime[t] > 0) tasks[kTaskNames[t]] = p.taskTime[t];
     levels.push_back({{"index", p.index},
                       {"name", p.name},
                       {"loop", p.loop},
@@ -982,7 +1366,12 @@ bool PlayerBot::writeLog(const std::string& path, std::uint64_t seed, double fra
                       {"walking", p.walking},
                       {"waiting", p.waiting},
                       {"idle", p.idle},
+                      {"potionsSold", p.potionsSold},
+                      {"soldByPotion", sold},
+                      {"longestIdle", p.longestIdle},
+                      {"tasks", tasks},
                       {"purchases", purchases},
+                      {"upgrades", upgrades},
                       {"used", p.used}});
   }
   nlohmann::ordered_json doc = {{"seed", seed}, {"frameRate", frameRate}, {"time", time_}, {"levels", levels}};

@@ -6,29 +6,44 @@
 // spots, the potions on tables and piles, the money lying at the money points, and what each station
 // takes and yields (its level-design fields). It asks the navigation mesh for a way round obstacles, as
 // a person sees the ground. It never moves an object, calls a method or reads a count the game keeps
-// hidden (a cauldron's logs while it burns, a customer's timer).
+// hidden (a cauldron's logs while it burns, a customer's timer). What a lit cauldron holds it counts as
+// a player does: the logs and ingredients it saw fly in, less one of each for every potion it saw come
+// out (an unlit one shows its missing logs).
 //
 // How it plans. A few times a second, or when a task is over, it picks the first kind of task that has
 // something to do, and within the kind the nearest place:
 //   the level-end tap (when the swinging pointer is over the middle of the bar),
 //   an affordable purchase (the next spot's price is at most the money),
 //   money lying on the ground, potions waiting on a pile, potions to set out on a table with room,
-//   single ingredients on a grinder's pile, a cauldron or section that can use what is carried,
-//   raw material for a grinder (once a batch is carried, or when none is left to gather),
-//   gathering what the chain of stations needs for the potions the tables sell, the nearest first,
+//   single ingredients on a grinder's pile, each only when it is worth the walk (a unit for every
+//   few metres, or a whole load),
+//   a cauldron or section that can brew more with what is carried (or a lit cauldron with room for
+//   a good part of a load of logs), the special order once all it asks for is carried,
+//   raw material for a grinder (once a batch is carried, or when its cauldron is about to run dry),
+//   gathering for the potions the tables sell: the batch begun while it is wanted and not whole, else
+//   the nearest resource of an ingredient some brew is short of, a brew with less to go on counting as
+//   nearer (more of the other ingredient of a brew of two would only wait),
+//   the small pick-ups and drop-offs passed over above,
 //   and at last waiting by the money point of a table that has potions on it.
-// It walks to the chosen place along the mesh path, stands in the station's volume until nothing it
-// carries or sees changes for a moment, and remembers a visit that changed nothing so that it does not
-// try the same thing again at once.
+// What the open special order asks for is kept out of the grinders (a grinder takes all it is
+// brought). It walks to the chosen place along the mesh path, stands in the station's volume until
+// nothing it carries or sees changes for a moment, and remembers a visit that changed nothing so that
+// it does not try the same thing again at once.
 //
 // The log. Each level's pass is recorded: its start, the first sale (money appearing at a table's
-// point), each purchase (save name, price, time, money before), its end, the time spent walking,
-// waiting at stations and idle, and the money and potions made. writeLog writes it as JSON.
+// point), each purchase (save name, price, time, money before, the longest stretch after it with
+// nothing useful to do), its end, the time spent walking, waiting at stations and idle and on each kind
+// of task, the potions made and sold, the money made and what the pass used. writeLog writes it as JSON.
+//
+// Nothing useful to do is measured as a stretch in which nothing the bot carries, nor its money,
+// changed: standing by a table waiting for customers, a cauldron brewing with nothing else to fetch, a
+// visit that took nothing. The level-end panel does not count.
 //
 // Data. The scene's stations are gathered once per scene load into vectors whose capacity is kept; the
 // path buffer is reserved once. In its steady state a frame allocates nothing; planning may, rarely.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +73,7 @@ class BeeController;
 class BoneCollectibleController;
 class LevelEndScoreMultiplierController;
 class RopeConnectorDropper;
+class UpgradeCharacterSystem;
 
 class PlayerBot : public FramePlayer {
  public:
@@ -67,7 +83,22 @@ class PlayerBot : public FramePlayer {
     int price = 0;          ///< the spot's full price
     double time = 0;        ///< s, when the purchase completed
     int moneyBefore = 0;    ///< money when the payment began
+    /// s, the longest stretch from this purchase to the next one (or the level's end) in which nothing
+    /// the bot carries, nor its money, changed: time with nothing useful to do.
+    double longestIdleAfter = 0;
   };
+  /// What the bot did, for the log's account of where a level's time goes.
+  enum class Task : std::uint8_t {
+    None, Rope, Buy, Money, PotionPile, Table, SinglePile, Cauldron, Section, Special, Grinder, Gather, Upgrade, Wait
+  };
+  /// A character upgrade bought at a stand.
+  struct CharacterUpgrade {
+    std::string kind;    ///< "speed"
+    int level = 0;       ///< the level it brought, 1..5
+    int price = 0;
+    double time = 0;     ///< s
+  };
+  static constexpr std::size_t kTaskKinds = static_cast<std::size_t>(Task::Wait) + 1;
   struct LevelPass {
     int index = 0;
     std::string name;
@@ -79,7 +110,15 @@ class PlayerBot : public FramePlayer {
     long long moneyMade = 0;   ///< money gained from pieces picked up (not the multiplier)
     long long potionsMade = 0; ///< potions taken from the piles
     double walking = 0, waiting = 0, idle = 0;  ///< s
+    long long potionsSold = 0;  ///< potions seen to leave the tables to a customer
+    std::array<long long, 6> soldByPotion{};  ///< the same, by Potions
+    /// s, the longest stretch of the pass in which nothing the bot carries, nor its money, changed
+    /// (the level-end panel aside).
+    double longestIdle = 0;
+    /// s spent on each kind of task, walking to it and staying there (None: nothing to do, the panel).
+    std::array<double, kTaskKinds> taskTime{};
     std::vector<Purchase> purchases;
+    std::vector<CharacterUpgrade> upgrades;
     /// What the pass used, each once, in the order first used: "grinder:<material>",
     /// "cauldron:<section>", "section", "special", "rope", "gather:<material>", "table", ...
     std::vector<std::string> used;
@@ -106,9 +145,6 @@ class PlayerBot : public FramePlayer {
   static constexpr double kMaxLevelTime = 1800.0;
 
  private:
-  enum class Task : std::uint8_t {
-    None, Rope, Buy, Money, PotionPile, Table, SinglePile, Cauldron, Section, Special, Grinder, Gather, Wait
-  };
   enum class Phase : std::uint8_t { Walking, Dwelling };
   struct Goal {
     Task task = Task::None;
@@ -142,9 +178,11 @@ class PlayerBot : public FramePlayer {
   void walk(float dt);
   void dwell(float dt);
   void endGoal(bool changedAnything);
-  /// Notes in the log what the visit just over used.
-  void noteUse();
-  void note(std::string kind);
+  /// What a pass can have used, for `LevelPass::used`.
+  enum class Use : std::uint8_t { Gather, Grinder, Cauldron, Section, Special, Table, Rope, Upgrade };
+  /// Adds `kind` to the pass's `used` the first time (`use`, `detail`) is seen in it.
+  void note(Use use, int detail, std::string kind);
+  void watchUse();
   void stop();
   void watchEvents();
   void beginPass();
@@ -165,6 +203,29 @@ class PlayerBot : public FramePlayer {
   /// A cauldron whose potion a table sells takes this single ingredient.
   bool singleWanted(SingleMaterialType s) const;
   bool resourceLeft(MaterialType m) const;
+  /// The special order is open: its hint shows and its icon has not gone with the item made.
+  bool specialOpen(const SpecialKazanController& s) const;
+  /// Raw units of `m` the open special orders ask for, kept out of the grinders.
+  int reservedRaw(MaterialType m) const;
+  /// Logs cauldron `cauldron` has room for, by the bot's count (kept_).
+  int logRoom(std::size_t cauldron) const;
+  /// Units of `s` the wanted cauldrons that take it hold, by the bot's count.
+  int keptIn(SingleMaterialType s) const;
+  void watchCauldrons();
+  /// Counts sales and the stretches without progress for the log.
+  void watchProgress();
+  /// The raw material a shown grinder turns into `s`; false when no grinder makes it.
+  bool sourceOf(SingleMaterialType s, MaterialType& out) const;
+  /// Units of `s` in hand or to be ground from what is carried (the special order's share aside).
+  int stockOf(SingleMaterialType s) const;
+  /// Potions the neediest line waiting on `m` can still brew (its short ingredient, in hand, to be
+  /// ground and inside); -1 when gathering `m` brings no potion closer (not wanted, or every brew that
+  /// takes it has plenty while it waits for its other ingredient).
+  /// `pay`: the most money pieces a sale of the potions of those brews drops (the special order's
+  /// payment for its share).
+  int gatherStock(MaterialType m, int& pay) const;
+  /// Money pieces a sale of `p` drops at the tables in view (0: none sells it).
+  int potionPay(Potions p) const;
   /// Some resource of `m` stands in the scene, gatherable now or later (an animal away comes back).
   bool resourceInScene(MaterialType m) const;
   bool canGather(const Resource& r) const;
@@ -177,15 +238,23 @@ class PlayerBot : public FramePlayer {
   // Candidates, each fills `out` with the nearest place of its kind; false when there is none.
   bool pickRope(Goal& out) const;
   bool pickBuy(Goal& out) const;
-  bool pickMoney(Goal& out) const;
-  bool pickPotionPile(Goal& out) const;
-  bool pickTable(Goal& out) const;
-  bool pickSinglePile(Goal& out) const;
+  /// A pick-up or drop-off of `count` units is worth walking to `g` now (`eager`: any is).
+  bool worthTheWalk(int count, int load, const Goal& g, bool eager) const;
+  bool pickMoney(Goal& out, bool eager) const;
+  bool pickPotionPile(Goal& out, bool eager) const;
+  bool pickTable(Goal& out, bool eager) const;
+  bool pickSinglePile(Goal& out, bool eager) const;
   bool pickCauldron(Goal& out) const;
   bool pickSection(Goal& out) const;
   bool pickSpecial(Goal& out) const;
   bool pickGrinder(Goal& out) const;
   bool pickGather(Goal& out) const;
+  bool pickUpgrade(Goal& out) const;
+  /// The next speed level's price on the stand's label: 0 once bought out, -1 while the panel is shut.
+  int speedPrice(const UpgradeCharacterSystem& s) const;
+  /// Money beyond what the dearest purchasable spot in view still asks: what a person may spend on
+  /// the character.
+  int spareMoney() const;
   bool pickWait(Goal& out) const;
   /// A goal on the trigger volume of `o` (its box collider), or false when it has none shown.
   bool volumeGoal(const GameObject& o, Task t, double patience, Goal& out) const;
@@ -207,6 +276,8 @@ class PlayerBot : public FramePlayer {
   std::vector<Ref<MaterialDropperSecondSection>> sections_;
   std::vector<Ref<SpecialKazanController>> specials_;
   std::vector<Ref<RopeConnectorDropper>> plugs_;
+  std::vector<Ref<UpgradeCharacterSystem>> stands_;
+  std::vector<int> standPriceSeen_;    ///< each stand's speed price when last seen (-1: not yet)
   std::vector<Resource> resources_;
   Ref<LevelEndScoreMultiplierController> multiplier_;
   ObjRef nextButton_;
@@ -221,6 +292,7 @@ class PlayerBot : public FramePlayer {
   double dwellStarted_ = 0;
   double goalStarted_ = 0, lastChange_ = 0, nextPlan_ = 0, nextRepath_ = 0;
   double panelShownAt_ = -1;
+  double nextUpgradeTap_ = 0;  ///< s, a finger takes a moment between two taps
   float buttonSize_ = 0;
   bool changed_ = false;
   std::uint64_t dwellSignature_ = 0;
@@ -237,6 +309,23 @@ class PlayerBot : public FramePlayer {
   std::vector<bool> spotBought_;
   std::vector<bool> plugOpen_;      ///< each plug's pick-up place showed last frame
   std::vector<int> spotPayStart_;   ///< money when each spot's payment began, -1 before
+  /// What a cauldron holds, as a player keeps count of it (watchCauldrons).
+  struct Kept {
+    int logs = 0;
+    int first = 0, second = 0;  ///< its first and second ingredient
+    int pileSeen = 0;           ///< potions on its pile last frame
+  };
+  std::vector<Kept> kept_;             ///< one per cauldron, as cauldrons_
+  std::vector<int> sectionPileSeen_;   ///< potions on each second section's pile last frame
+  int lastLogs_ = 0;                   ///< logs carried last frame
+  int lastSingles_[6] = {};            ///< single ingredients carried last frame, by SingleMaterialType
+  std::vector<int> tableSeen_;         ///< potions on each table last frame
+  std::vector<int> grinderPileSeen_;   ///< pieces on each grinder's pile last frame
+  std::vector<bool> specialSeenOpen_;  ///< each special order was open last frame
+  int lastRaw_[8] = {};                ///< raw materials carried last frame, by MaterialType
+  std::uint64_t usedMask_ = 0;         ///< what note() has added to this pass's `used`
+  std::uint64_t progressSignature_ = 0;  ///< what the bot carried when it last changed
+  double lastProgress_ = 0;            ///< s, when that was
   int lastMoney_ = 0;
   int lastPotionsCarried_ = 0;
   bool tapped_ = false;

@@ -67,6 +67,12 @@ void KazanFireController::atFirstFrame() {
 
 void KazanFireController::triggerEntry(Collider& other) {
   if (!other.gameObject().compareTag(TagManager::PLAYER_TAG)) return;
+  // Leaving during a log's 0.1 s wait ends that run before its check, and a full cauldron takes no log
+  // that would check again: left at ten logs and cold, it would stay so for good. Each arrival looks.
+  if (!isKazanWorkingAfter10 && currentWood >= kLogsToLight) {
+    CheckKazanWorking();
+    Sound::Play(clip::fireLight);
+  }
   UISecondManager* inv = inventory();
   if (inv && inv->CheckMaterial(MaterialType::woodenLog) > 0 && currentWood < maxWood) {
     woodMaterialDropCorotine = begin(AddWoddToMachine());

@@ -7,7 +7,9 @@
 // what it wants (`currentSprite`) while lit, GM's log icon and the logs still missing otherwise.
 //
 // Intake. While the player's "Player" collider stands in the cauldron's volume, logs leave the
-// inventory one per 0.1 s until `maxWood`; the fire lights 0.1 s after the 10th. Ingredients follow
+// inventory one per 0.1 s until `maxWood`; the fire lights 0.1 s after the 10th (or on the next arrival,
+// when the player stepped out during that 0.1 s: a full cauldron takes no log that would check again,
+// so every arrival looks at a cold cauldron holding 10). Ingredients follow
 // only while lit: one per 0.1 s in the one-ingredient mode (`firstBlades`), and in the two-ingredient
 // mode (`secondBlades`) up to one of each per run, each run starting one successor per ingredient it
 // moved, so ingredients move ever faster while both last. Each counts as it leaves the inventory; the

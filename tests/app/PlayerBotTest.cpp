@@ -1,7 +1,8 @@
 // The player bot on a small yard of the game's own templates (tests/app/levels): a grinder, a cauldron
 // and a table to buy, trees and flowers, a level goal; the build lists the yard twice, so the second
-// level is a pass with every area already bought and the loop comes back to it. Played headless at
-// 30 Hz, in process, with the real store in a temporary folder.
+// level is a pass with every area already bought and the loop comes back to it. Then on the real build:
+// the three levels from a fresh save, a save left half-way and a restart in the middle of a level.
+// Played headless at 30 Hz, in process, with the real store in a temporary folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,10 @@
 #include "app/GameSession.h"
 #include "levels/LevelChain.h"
 #include "app/PlayerBot.h"
+#include "frame/UIManager.h"
+#include "frame/UISecondManager.h"
+#include "trade/BuyAuctionAreae.h"
+#include "trade/MoneyManager.h"
 #include "platform/core/Engine.h"
 #include "platform/services/PreferenceStore.h"
 #include "platform/services/Vibration.h"
@@ -110,45 +115,101 @@ TEST_F(PlayerBotTest, FromAFreshSaveBuysTheWholeChainEndsEachLevelInOrderAndLoop
   for (std::size_t i = 0; i < 3; ++i) EXPECT_LT(passes[i].idle, 0.25 * (passes[i].end - passes[i].start)) << i;
 }
 
-// The real build from a fresh save: Meadow, Mushroom Hollow, Bee Glade and back to Mushroom Hollow, each
-// level's whole chain bought in its order and every kind of station used on the way (a chain's later
-// areas cannot pay off otherwise). About 50 min of game time, some 15 s of wall time.
-TEST(PlayerBotRealBuild, PlaysThroughTheThreeLevelsBuyingEveryChainAndLoopsBack) {
-  test::TempDir dir;
-  Options o;
-  o.headless = true;
-  o.saveDir = (dir.path() / "save").string();
-  o.frameRate = kRate;
-  GameSession session(o, std::make_unique<RecordingVibration>());
-  PlayerBot bot(session.engine(), 3);
-  session.start();
-  const float dt = static_cast<float>(1.0 / kRate);
-  constexpr double kLevelBound = 2400.0;  // s of game time a first pass may take here at most
-  for (double t = 0; t < 4 * kLevelBound && !bot.done(); t += dt) {
-    session.engine().runFrame(dt);
-    bot.afterFrame(dt);
+// The real build (levels/build.json), played in process at the same rate, with its own store.
+class PlayerBotRealBuild : public ::testing::Test {
+ protected:
+  /// A new program on the same save: a fresh game the first time, a restart after.
+  void open(int levels = 0) {
+    bot.reset();
+    session.reset();
+    Options o;
+    o.headless = true;
+    o.saveDir = (dir / "save").string();
+    o.frameRate = kRate;
+    session = std::make_unique<GameSession>(o, std::make_unique<RecordingVibration>());
+    bot = std::make_unique<PlayerBot>(session->engine(), levels);
+    session->start();
   }
-  const auto& passes = bot.passes();
+  /// Plays until `until()` holds after a frame, or for `limit` s of game time; whether it held.
+  template <class Until>
+  bool playUntil(Until until, double limit) {
+    const float dt = static_cast<float>(1.0 / kRate);
+    for (double t = 0; t < limit; t += dt) {
+      session->engine().runFrame(dt);
+      bot->afterFrame(dt);
+      if (until()) return true;
+    }
+    return false;
+  }
+  int levelsEnded() const {
+    int n = 0;
+    for (const auto& p : bot->passes()) n += p.end >= 0 ? 1 : 0;
+    return n;
+  }
+  /// The spot whose payment has begun and is not over, or null.
+  BuyAuctionAreae* spotBeingPaid() {
+    BuyAuctionAreae* found = nullptr;
+    session->engine().forEachObject([&](GameObject& o) {
+      if (auto* s = o.get<BuyAuctionAreae>(); s && !s->isBought() && s->value > 0 && s->MoneyForBuy < s->value) found = s;
+    });
+    return found;
+  }
+  int moneyOnTheGround() {
+    int n = 0;
+    session->engine().forEachObject([&](GameObject& o) {
+      if (auto* m = o.get<MoneyManager>())
+        for (const auto& piece : m->moneyList) n += piece.get() ? 1 : 0;
+    });
+    return n;
+  }
+  static int potionsCarried() {
+    const UISecondManager* inv = UISecondManager::instance.get();
+    return inv ? inv->potion_1 + inv->potion_2 + inv->potion_3 + inv->potion_4 + inv->potion_5 + inv->potion_6 : 0;
+  }
+
+  test::TempDir dir;
+  std::unique_ptr<GameSession> session;
+  std::unique_ptr<PlayerBot> bot;
+};
+
+constexpr double kFirstPassBound = 720.0;  // s of game time: a first pass is done within 12 minutes
+const char* const kScenes[] = {"Meadow", "MushroomHollow", "BeeGlade"};
+
+// From a fresh save: Meadow, Mushroom Hollow, Bee Glade and back to Mushroom Hollow, each level's
+// whole chain bought in its order, every kind of station used and every table's potion sold on the way
+// (a chain's later areas are worth nothing otherwise), the speed upgrades bought with the money the
+// multiplier brings, and never a minute with nothing to do. About 25 min of game time.
+TEST_F(PlayerBotRealBuild, PlaysThroughTheThreeLevelsBuyingEveryChainAndLoopsBack) {
+  open(3);
+  playUntil([&] { return bot->done(); }, 4 * kFirstPassBound);
+  const auto& passes = bot->passes();
   ASSERT_EQ(passes.size(), 4u);
-  const char* kScenes[] = {"Meadow", "MushroomHollow", "BeeGlade", "MushroomHollow"};
+  // What each level's tables sell, by Potions.
+  const std::vector<std::vector<std::size_t>> kSold = {{0}, {1, 2}, {3, 4}};
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(kScenes[i]);
     const auto& pass = passes[i];
-    EXPECT_EQ(pass.index, i == 3 ? 1 : static_cast<int>(i));
+    EXPECT_EQ(pass.index, static_cast<int>(i));
     EXPECT_FALSE(pass.loop);
     ASSERT_GE(pass.end, 0.0);
-    EXPECT_LT(pass.end - pass.start, kLevelBound);
+    EXPECT_LT(pass.end - pass.start, kFirstPassBound);
     EXPECT_GT(pass.firstSale, 0.0);
     if (i > 0) { EXPECT_GE(pass.start, passes[i - 1].end); }
+    EXPECT_LE(pass.longestIdle, 60.0);
     const auto chain = test::readChain(kScenes[i]);
     ASSERT_EQ(pass.purchases.size(), chain.size());
     for (std::size_t k = 0; k < chain.size(); ++k) {
       EXPECT_EQ(pass.purchases[k].saveName, chain[k].saveName);
-      EXPECT_TRUE(session.prefs().hasKey(chain[k].saveName)) << chain[k].saveName;
+      EXPECT_TRUE(session->prefs().hasKey(chain[k].saveName)) << chain[k].saveName;
     }
+    for (std::size_t potion : kSold[i]) EXPECT_GT(pass.soldByPotion[potion], 0) << "potion " << potion + 1;
   }
   // The first level is the newcomer's: a sale within three minutes.
   EXPECT_LT(passes[0].firstSale - passes[0].start, 180.0);
+  // Mushroom Hollow's stand sells the speed upgrades; the money the first multiplier brings buys all five.
+  ASSERT_EQ(passes[1].upgrades.size(), 5u);
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(passes[1].upgrades[k].price, 100 * static_cast<int>(k + 1));
+  EXPECT_EQ(session->prefs().getFloat("upgradeSpeed"), 5.0f);
   // Back in Mushroom Hollow everything stands, and the next goal is being earned.
   EXPECT_EQ(passes[3].index, 1);
   EXPECT_TRUE(passes[3].loop);
@@ -156,7 +217,8 @@ TEST(PlayerBotRealBuild, PlaysThroughTheThreeLevelsBuyingEveryChainAndLoopsBack)
   // kinds, the second section, the rope, the special order, the animals and the bone piles.
   const std::vector<std::vector<std::string>> kUsed = {
       {"grinder:flower", "cauldron:firstBlades", "table", "gather:flower", "gather:woodenLog"},
-      {"grinder:mushroom", "grinder:flower", "cauldron:secondBlades", "section", "gather:mushroom", "gather:pumpkin"},
+      {"grinder:mushroom", "grinder:flower", "cauldron:secondBlades", "section", "gather:mushroom", "gather:pumpkin",
+       "upgrade:speed"},
       {"grinder:frog", "grinder:butterfly", "grinder:bone", "cauldron:secondBlades", "rope", "special", "gather:frog",
        "gather:butterfly", "gather:bone"}};
   for (std::size_t i = 0; i < kUsed.size(); ++i)
@@ -165,26 +227,67 @@ TEST(PlayerBotRealBuild, PlaysThroughTheThreeLevelsBuyingEveryChainAndLoopsBack)
           << kScenes[i] << " never used " << kind;
 }
 
-TEST_F(PlayerBotTest, PlaysOnFromASaveLeftHalfWayAndAfterARestartInTheMiddleOfALevel) {
-  // Half-way: the first area bought, the second half paid, potions carried, money in hand.
-  {
-    PreferenceStore store(dir / "save");
-    store.setInt("botgrinder", 1);
-    store.setInt("botcauldronmfb", 4);
-    store.setInt("Score", 3);
-    store.setInt("potion_1", 3);
-    store.setInt("flowerCount", 4);
-  }
+// The game stops (the program ends, as a phone ends it) at a moment the bot has left half-way: a spot
+// half paid, potions carried, money lying at a table's point. A new program on that save goes on: the
+// spot owes what it owed, the money and the potions are still there (the money on the ground went
+// with the scene), and the bot finishes the level, buying the rest of its chain.
+TEST_F(PlayerBotRealBuild, FinishesALevelFromASaveLeftHalfWay) {
   open();
-  playSeconds(90.0);
-  EXPECT_TRUE(session->prefs().hasKey("botcauldron"));
-  // A restart in the middle of the level: a new program, the same save.
+  std::string halfPaid;
+  int owed = 0, carried = 0, money = 0;
+  ASSERT_TRUE(playUntil(
+      [&] {
+        const BuyAuctionAreae* s = spotBeingPaid();
+        if (!s || potionsCarried() == 0 || moneyOnTheGround() == 0) return false;
+        halfPaid = s->saveName;
+        owed = s->MoneyForBuy;
+        carried = potionsCarried();
+        money = UIManager::Instance->score;
+        return true;
+      },
+      kFirstPassBound))
+      << "no moment with a payment under way, potions carried and money on the ground";
+  const int level = session->engine().activeSceneIndex();
+  ASSERT_LT(level, 3);
+  EXPECT_FALSE(session->prefs().hasKey(halfPaid));
+
+  open(1);
+  ASSERT_TRUE(playUntil([&] { return !bot->passes().empty(); }, 5.0));
+  EXPECT_EQ(session->engine().activeSceneIndex(), level);
+  EXPECT_EQ(potionsCarried(), carried);
+  // Each step of a payment saves the money and what is still owed together: nothing paid twice or lost.
+  EXPECT_EQ(session->prefs().getInt(halfPaid + "mfb"), owed);
+  EXPECT_EQ(UIManager::Instance->score, money);
+  ASSERT_TRUE(playUntil([&] { return bot->done(); }, kFirstPassBound));
+  EXPECT_EQ(bot->passes().front().index, level);
+  for (const auto& spot : test::readChain(kScenes[level]))
+    EXPECT_TRUE(session->prefs().hasKey(spot.saveName)) << spot.saveName;
+}
+
+// A restart in the middle of Bee Glade, a minute after the rope was plugged: the new program opens the
+// level again with its areas standing and the rope back at its stand (nothing of a scene is saved but
+// its purchases), and the bot plugs it again and finishes the level, the next one opening after.
+TEST_F(PlayerBotRealBuild, FinishesBeeGladeAfterARestartInTheMiddleOfIt) {
   open();
-  playLevels(1, 900.0);
-  ASSERT_FALSE(bot->passes().empty());
-  const auto& pass = bot->passes().front();
-  EXPECT_GE(pass.end, 0.0);
-  for (const char* name : kChain) EXPECT_TRUE(session->prefs().hasKey(name)) << name;
+  ASSERT_TRUE(playUntil([&] { return levelsEnded() == 2 && bot->passes().size() == 3; }, 2 * kFirstPassBound));
+  ASSERT_TRUE(playUntil(
+      [&] {
+        const auto& used = bot->passes().back().used;
+        return std::find(used.begin(), used.end(), "rope") != used.end();
+      },
+      kFirstPassBound));
+  playUntil([] { return false; }, 60.0);
+  ASSERT_EQ(levelsEnded(), 2) << "the level ended before the restart";
+
+  open(1);
+  ASSERT_TRUE(playUntil([&] { return bot->done(); }, kFirstPassBound));
+  const auto& passes = bot->passes();
+  ASSERT_EQ(passes.size(), 2u);
+  EXPECT_EQ(passes[0].index, 2);
+  EXPECT_TRUE(passes[0].loop) << "every area was bought before the restart";
+  EXPECT_NE(std::find(passes[0].used.begin(), passes[0].used.end(), "rope"), passes[0].used.end());
+  EXPECT_GT(passes[0].potionsSold, 0);
+  EXPECT_EQ(passes[1].index, 1);
 }
 
 TEST_F(PlayerBotTest, ARunRepeatsExactlyForASeedAndFrameRate) {

@@ -101,6 +101,33 @@ TEST_F(Cauldron, LightsATenthOfASecondAfterItsTenthLogAndShowsWhatIsMissing) {
   }
 }
 
+// Stepping out while the tenth log is in the air ends the intake before it checks the fire: the
+// cauldron holds ten logs, cold, and being full it takes no log that would check again. The next
+// arrival lights it.
+TEST_F(Cauldron, LeftAtTenLogsBeforeItCaughtItLightsWhenThePlayerComesBack) {
+  buildProduction();
+  CauldronRig r = buildCauldron(BlendSections::firstBlades, kAt, [](KazanFireController& k) { k.currentWood = 8; });
+  listen();
+  carry(MaterialType::woodenLog, 3);
+  carry(SingleMaterialType::singleFlower, 2);
+  walkTo(r.root);
+  while (r.kazan->currentWood < 10) frames(1);
+  walkAway();
+  frames(30);
+  EXPECT_EQ(r.kazan->currentWood, 10);
+  EXPECT_FALSE(r.kazan->isKazanWorking);
+  EXPECT_EQ(r.label->text, "1") << "the label still counts the log before the last";
+
+  walkTo(r.root);
+  frames(1);
+  EXPECT_TRUE(r.kazan->isKazanWorking);
+  expectShowsItsState(r);
+  EXPECT_EQ(heard("fireLight"), 1);
+  frames(30);
+  EXPECT_EQ(inventory->singleFlower, 0) << "and it takes the ingredients as a lit cauldron does";
+  EXPECT_EQ(inventory->woodCount, 1);
+}
+
 TEST_F(Cauldron, BrewsAPotionEveryOneAndAHalfSecondsAndGoesOutAtTheTenth) {
   buildProduction();
   CauldronRig r = litCauldron(BlendSections::firstBlades, 20);
