@@ -118,6 +118,8 @@ class EngineSystem {
   virtual void tween(float /*dt*/) {}
   /// An object is about to be destroyed: drop everything held on it.
   virtual void objectDestroyed(GameObject& /*o*/) {}
+  /// A component has just been added to an object (no hook of it run yet).
+  virtual void componentAdded(Component& /*c*/) {}
   /// A component is about to be destroyed.
   virtual void componentDestroyed(Component& /*c*/) {}
 };
@@ -232,6 +234,9 @@ class Engine {
   GameObject* objectAt(SlotId id) const;
   Component* componentAt(SlotId id) const;
   std::size_t objectCount() const { return liveObjects_; }
+  /// Objects marked for destruction and not yet destroyed (their subtrees not counted): while it is 0,
+  /// no object reads as pending destruction, and systems may skip asking each one.
+  std::size_t pendingDestroyCount() const { return pendingDestroys_; }
 
  private:
   friend class GameObject;
@@ -285,6 +290,7 @@ class Engine {
   SlotTable<Component*> componentSlots_;
   SlotTable<RoutineSlot> routineSlots_;
   std::size_t liveObjects_ = 0;
+  std::size_t pendingDestroys_ = 0;
 
   std::vector<GameObject*> roots_;
   std::vector<Component*> everyFrameList_;
