@@ -508,6 +508,7 @@ std::string Engine::activeSceneName() const {
 }
 
 void Engine::checkScene(const std::vector<GameObject*>& roots) {
+  ++scenesChecked_;
   for (auto& s : systems_) s->sceneBuilt(roots);
 }
 
@@ -534,7 +535,7 @@ void Engine::doSceneLoad() {
   activeScene_ = index;
   std::vector<GameObject*> built = sceneSource_->build(*this, index);
   try {
-    checkScene(built);
+    if (!sceneSource_->lastBuildChecked(*this)) checkScene(built);
   } catch (const SceneRefused& e) {
     for (auto* r : built) destroyNow(r);
     sceneSource_->refuse(index, e.what());

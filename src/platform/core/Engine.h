@@ -94,6 +94,9 @@ class SceneSource {
   virtual std::string name(int index) const = 0;
   /// Builds scene `index` as staged roots, in file order, and returns them.
   virtual std::vector<GameObject*> build(Engine& engine, int index) = 0;
+  /// True when the roots the last build returned have been shown to every system of `engine` already
+  /// (Engine::checkScene) and nothing else has been since: a load need not show them again.
+  virtual bool lastBuildChecked(const Engine& /*engine*/) const { return false; }
   /// Reports a system's refusal of scene `index` in the source's own terms (a file source names the
   /// file); never returns.
   [[noreturn]] virtual void refuse(int index, const std::string& why) const {
@@ -221,6 +224,8 @@ class Engine {
   /// Shows freshly built staged roots to every system (EngineSystem::sceneBuilt); scene loads do this
   /// themselves, and so does the start-up check of every scene. Throws SceneRefused.
   void checkScene(const std::vector<GameObject*>& roots);
+  /// How many times checkScene has run (a scene source tells by it that nothing was shown since).
+  std::uint64_t scenesChecked() const { return scenesChecked_; }
   /// Raised after every scene load with the new scene's index.
   Event<int> sceneLoaded;
 
@@ -291,6 +296,7 @@ class Engine {
   SlotTable<RoutineSlot> routineSlots_;
   std::size_t liveObjects_ = 0;
   std::size_t pendingDestroys_ = 0;
+  std::uint64_t scenesChecked_ = 0;
 
   std::vector<GameObject*> roots_;
   std::vector<Component*> everyFrameList_;
