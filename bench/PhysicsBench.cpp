@@ -2,7 +2,9 @@
 //
 // The scene: N moving spheres and capsules (a quarter of them triggers, the rest solid rigid bodies)
 // among 2N static boxes, turned every which way, half of them triggers, on a square sized so that a
-// mover meets the same number of neighbours whatever N. Each step the bodies move, solid bodies are
+// mover meets the same number of neighbours whatever N. The boxes go on as densely on a band around the
+// square, so that the movers near its edge (a third of them at N = 64) meet as many as the rest: else a
+// small crowd has less to do per mover, and the step would seem to grow faster than the crowd. Each step the bodies move, solid bodies are
 // pushed out of solid boxes (the contacts), and the trigger pairs are found.
 //
 // Ours is a whole engine step. Bullet's peer moves the same objects the same way, pushes them with the
@@ -55,12 +57,18 @@ struct Scene {
 
 float sideFor(int count) { return 3.0f * std::sqrt(static_cast<float>(count)); }
 
+// The boxes go on past the movers' square, as densely, for this far: wider than a mover strays from
+// where it starts plus what it can touch, so a mover at the edge meets as many as one in the middle.
+constexpr float kBand = 6.0f;
+
+/// `statics` boxes on the square of `side` (m), and as many again per area on the band around it.
 void build(Scene& s, int movers, int statics, float side) {
   Lcg r;
-  s.statics = statics;
-  for (int i = 0; i < statics; ++i) {
+  const float outer = side + 2.0f * kBand;
+  s.statics = static_cast<int>(std::lround(static_cast<double>(statics) * outer * outer / (side * side)));
+  for (int i = 0; i < s.statics; ++i) {
     auto* o = s.engine.create("Box");
-    o->setPosition({r.next() * side, 0.5f, r.next() * side});
+    o->setPosition({r.next() * outer - kBand, 0.5f, r.next() * outer - kBand});
     o->setEulerAngles({0.0f, r.next() * 360.0f, 0.0f});
     auto* b = o->add<BoxCollider>();
     b->size = glm::vec3(1.0f + r.next(), 1.0f + r.next(), 1.0f + r.next());

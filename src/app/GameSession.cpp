@@ -23,17 +23,20 @@ GameSession::GameSession(const Options& options, std::unique_ptr<Vibration> vibr
   const fs::path buildFile = options.buildFile.empty() ? fs::path(defaultBuildFile()) : fs::path(options.buildFile);
   if (!fs::is_regular_file(buildFile)) throw UsageError("no build list at " + buildFile.string());
   auto source = std::make_unique<JsonSceneSource>(buildFile.parent_path(), buildFile);
-  // Every scene and template is built once and thrown away before the store is opened: a bad file is
-  // refused before any saved state could be touched.
-  source->validate(*engine_);
-  for (auto* root : source->build(*engine_, 0)) {
-    std::function<void(GameObject&)> look = [&](GameObject& o) {
-      if (auto* ui = o.get<UIManager>()) loopStartIndex_ = ui->loopStartIndex;
-      for (auto* c : o.children()) look(*c);
-    };
-    look(*root);
-    engine_->destroyImmediate(root);
-  }
+  // Every scene and template is built and checked once before the store is opened: a bad file is
+  // refused before any saved state could be touched. The other scenes are checked in child processes
+  // meanwhile; the scene asked for (else the first, which tells where the game's loop starts) is kept
+  // as built, so the game starts without building it again.
+  const int keep = options.level ? *options.level : 0;
+  source->validate(*engine_, keep, true);
+  if (!options.level)
+    for (auto* root : source->kept()) {
+      std::function<void(GameObject&)> look = [&](GameObject& o) {
+        if (auto* ui = o.get<UIManager>()) loopStartIndex_ = ui->loopStartIndex;
+        for (auto* c : o.children()) look(*c);
+      };
+      look(*root);
+    }
   const int count = source->count();
   if (options.level && (*options.level < 0 || *options.level >= count))
     throw UsageError("--level " + std::to_string(*options.level) + " is not a build index (the build has " +

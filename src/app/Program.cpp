@@ -17,11 +17,11 @@
 #include "app/Script.h"
 #include "app/ScriptPlayer.h"
 #include "app/StateDump.h"
-#include "app/WindowLoop.h"
+#include "app/WindowModule.h"
+#include "platform/services/Vibration.h"
 #include "platform/data/BoundedFile.h"
 #include "platform/data/Limits.h"
 #include "platform/data/LoadContext.h"
-#include "render/GameWindow.h"
 
 namespace bg {
 
@@ -158,13 +158,22 @@ int runProgram(int argc, char** argv) {
     std::unique_ptr<Script> script;
     if (!o.script.empty()) script = std::make_unique<Script>(Script::load(o.script));
     checkOutputs(o, script.get());
-    if (!o.headless && !windowAvailable()) {
+    const WindowModule* window = nullptr;
+    if (!o.headless) {
+      std::string why;
+      window = windowModule(why);
+      if (!window) {
+        std::fprintf(stderr, "brewgrove: cannot load the window: %s\n", why.c_str());
+        return 1;
+      }
+    }
+    if (!o.headless && !window->windowAvailable()) {
       std::fprintf(stderr,
                    "brewgrove: no display to open a window on.\n"
                    "Run `brewgrove --headless` to play without a window (see --help), or start it under a display.\n");
       return kBadInput;
     }
-    GameSession session(o, o.headless ? std::make_unique<RecordingVibration>() : makeDeviceVibration());
+    GameSession session(o, o.headless ? std::make_unique<RecordingVibration>() : window->makeDeviceVibration());
     if (!session.prefs().recoveryMessage().empty())
       std::fprintf(stderr, "brewgrove: %s\n", session.prefs().recoveryMessage().c_str());
     for (const auto& w : session.prefs().valueWarnings()) std::fprintf(stderr, "brewgrove: %s\n", w.c_str());
@@ -176,7 +185,7 @@ int runProgram(int argc, char** argv) {
       bot = b.get();
       player = std::move(b);
     }
-    const int status = o.headless ? runHeadless(session, o, player.get()) : runWindow(session, o, player.get());
+    const int status = o.headless ? runHeadless(session, o, player.get()) : window->runWindow(session, o, player.get());
     if (bot && !o.autoplayLog.empty() && !bot->writeLog(o.autoplayLog, o.seed, o.frameRate)) {
       std::fprintf(stderr, "brewgrove: cannot write the bot's log to %s\n", o.autoplayLog.c_str());
       return 1;

@@ -36,6 +36,9 @@ struct Logger : Component {
 };
 
 struct Plain : Component {};
+struct HearsExits : Component {
+  void triggerExit(Collider&) override {}
+};
 
 class EngineTest : public ::testing::Test {
  protected:
@@ -51,6 +54,17 @@ TEST_F(EngineTest, HookFlagsComeFromOverrides) {
   EXPECT_TRUE(componentType<Logger>().hasPhysicsStep);
   EXPECT_FALSE(componentType<Plain>().hasEveryFrame);
   EXPECT_FALSE(componentType<Plain>().hasPhysicsStep);
+  EXPECT_TRUE(componentType<HearsExits>().hasTriggers);
+  EXPECT_FALSE(componentType<Plain>().hasTriggers);
+  // An object counts its trigger listeners as they come and go.
+  auto* o = engine.create("A");
+  o->add<Plain>();
+  auto* ear = o->add<HearsExits>();
+  o->add<HearsExits>();
+  EXPECT_EQ(o->triggerListenerCount(), 2u);
+  engine.destroy(ear);
+  frames(1);
+  EXPECT_EQ(o->triggerListenerCount(), 1u);
 }
 
 TEST_F(EngineTest, LifecycleOrderOfAnAddedComponent) {
@@ -167,9 +181,12 @@ TEST_F(EngineTest, HandlesReadNoneAfterDeferredDestruction) {
   ObjRef ro(o), rc(child);
   Ref<Logger> rl(c);
   engine.destroy(o);
+  engine.destroy(child);
+  EXPECT_EQ(engine.pendingDestroyCount(), 2u);
   EXPECT_TRUE(ro);  // still there until the end of the frame
   gLog.clear();
   frames(1);
+  EXPECT_EQ(engine.pendingDestroyCount(), 0u);
   EXPECT_TRUE(ro == nullptr);
   EXPECT_TRUE(rc == nullptr);
   EXPECT_TRUE(rl == nullptr);
@@ -185,8 +202,10 @@ TEST_F(EngineTest, DelayedDestroyWaitsScaledTime) {
   engine.destroy(o, 0.5f);
   frames(29);
   EXPECT_TRUE(r);
+  EXPECT_EQ(engine.pendingDestroyCount(), 0u);  // not marked before its time
   frames(1);
   EXPECT_FALSE(r);
+  EXPECT_EQ(engine.pendingDestroyCount(), 0u);
 }
 
 TEST_F(EngineTest, RoutineEndsWhenItsObjectIsDestroyedMidWait) {

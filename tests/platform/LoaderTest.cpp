@@ -123,5 +123,52 @@ TEST_F(Loader, MalformedJsonNamesTheFileAndLine) {
   }
 }
 
+// The start-up check of every scene, run here or with the other scenes in child processes and with one
+// scene kept for the start: the same first refusal in build order, and the kept scene is loaded as it
+// was checked, without being built or checked again.
+TEST_F(Loader, TheStartUpCheckTellsTheFirstBadSceneHoweverItRunsAndKeepsTheStartScene) {
+  writeLevelFile("scenes/Good.json", R"({"name": "Good", "objects": [{"name": "Here"}]})");
+  writeLevelFile("scenes/Typo.json", R"({"name": "Typo", "objects": [{"name": "A", "components": [{"type": "Probe", "cuont": 1}]}]})");
+  // Agents but no ground: only the navigation system turns it down, when the scene is checked.
+  writeLevelFile("scenes/Lost.json", R"({"name": "Lost", "objects": [{"name": "W", "components": [{"type": "NavMeshAgent"}]}]})");
+  writeLevelFile("scenes/Also.json", R"({"name": "Also", "objects": [{"name": "There"}]})");
+  auto check = [&](const std::string& scenes, int keep, bool alongside) -> std::string {
+    writeLevelFile("build.json", R"({"scenes": [)" + scenes + "]}");
+    Engine fresh;
+    JsonSceneSource source(dir / "levels", dir / "levels/build.json");
+    try {
+      source.validate(fresh, keep, alongside);
+    } catch (const LoadError& e) {
+      return e.what();
+    }
+    return "";
+  };
+  for (const char* scenes : {R"("scenes/Good.json", "scenes/Typo.json", "scenes/Lost.json", "scenes/Also.json")",
+                             R"("scenes/Good.json", "scenes/Lost.json", "scenes/Typo.json", "scenes/Also.json")"}) {
+    const std::string first = check(scenes, -1, false);
+    ASSERT_FALSE(first.empty()) << scenes;
+    for (int keep = -1; keep < 4; ++keep)
+      for (bool alongside : {false, true})
+        EXPECT_EQ(check(scenes, keep, alongside), first) << scenes << ", keeping " << keep << (alongside ? ", alongside" : "");
+  }
+  EXPECT_NE(check(R"("scenes/Good.json", "scenes/Lost.json")", 0, true).find("scenes/Lost.json"), std::string::npos);
+
+  writeLevelFile("build.json", R"({"scenes": ["scenes/Good.json", "scenes/Also.json"]})");
+  for (int start : {0, 1}) {
+    reopen();
+    auto source = std::make_unique<JsonSceneSource>(dir / "levels", dir / "levels/build.json");
+    source->validate(*engine, 1, true);
+    ASSERT_EQ(source->kept().size(), 1u);
+    EXPECT_EQ(source->kept()[0]->name(), "There");
+    const std::uint64_t checks = engine->scenesChecked();
+    engine->setSceneSource(std::move(source));
+    engine->loadScene(start);
+    frames(1);
+    EXPECT_NE(find(start == 1 ? "There" : "Here"), nullptr);
+    EXPECT_EQ(engine->objectCount(), 1u) << "the kept scene is gone when the game starts elsewhere";
+    EXPECT_EQ(engine->scenesChecked(), checks + (start == 1 ? 0 : 1)) << "start " << start;
+  }
+}
+
 }  // namespace
 }  // namespace bg

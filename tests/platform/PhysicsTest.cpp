@@ -337,10 +337,34 @@ PairSet pairsOfWorld(const PhysicsWorld& w) {
   return out;
 }
 
+// Hears every trigger pair of its object's colliders: the other side of each entry or stay of a step.
+struct Ear : Component {
+  std::multiset<const Collider*> heard;
+  void triggerEntry(Collider& other) override { heard.insert(&other); }
+  void triggerStay(Collider& other) override { heard.insert(&other); }
+};
+
+/// What an Ear on `o` should hear in a step whose pairs are `pairs`.
+std::multiset<const Collider*> heardBy(const GameObject& o, const PairSet& pairs) {
+  std::multiset<const Collider*> out;
+  for (const auto& [a, b] : pairs) {
+    if (&a->gameObject() == &o) out.insert(b);
+    if (&b->gameObject() == &o) out.insert(a);
+  }
+  return out;
+}
+
+bool under(const GameObject* o, const GameObject* root) {
+  for (; o; o = o->parent())
+    if (o == root) return true;
+  return false;
+}
+
 // Seeded crowds of every shape and size the grid treats differently: colliders inside one cell and
 // across many, ones too big for the grid (static and moving), turned and scaled ones, colliders on a
-// moving parent, at negative coordinates, sliding against solids; some switch off and on, or turn into
-// triggers and back, as they go.
+// moving parent, bodies riding on other bodies, at negative coordinates, sliding against solids; some
+// switch off and on, turn into triggers and back, or are destroyed as they go. Some objects listen from
+// the start, others begin or stop listening on the way: each hears exactly the pairs of its colliders.
 TEST_F(PhysicsTest, PairsFoundAreExactlyThoseOfEveryPairTestedByHand) {
   struct Layout {
     std::uint64_t seed;
@@ -352,6 +376,7 @@ TEST_F(PhysicsTest, PairsFoundAreExactlyThoseOfEveryPairTestedByHand) {
     Engine e;
     Random r(l.seed);
     std::vector<Collider*> colliders;
+    std::vector<Ear*> ears;
     auto place = [&](GameObject* o, bool big) {
       o->setPosition({r.range(-l.side, l.side) * 0.5f, r.range(-1.0f, 3.0f), r.range(-l.side, l.side) * 0.5f});
       o->setEulerAngles({0, r.range(0.0f, 360.0f), r.value() < 0.2f ? r.range(0.0f, 90.0f) : 0.0f});
@@ -374,25 +399,44 @@ TEST_F(PhysicsTest, PairsFoundAreExactlyThoseOfEveryPairTestedByHand) {
       }
       c->trigger = r.value() < 0.5f;
       colliders.push_back(c);
+      if (r.value() < 0.2f) ears.push_back(o->add<Ear>());
     };
-    for (int i = 0; i < l.statics; ++i) place(e.create("Static"), i % 50 == 0);
+    auto moveOnItsOwn = [&](GameObject* o) {
+      auto* rb = o->add<Rigidbody>();
+      rb->useGravity = false;
+      rb->velocity = {r.range(-8.0f, 8.0f), 0, r.range(-8.0f, 8.0f)};
+    };
+    std::vector<GameObject*> roots;
+    for (int i = 0; i < l.statics; ++i) {
+      roots.push_back(e.create("Static"));
+      place(roots.back(), i % 50 == 0);
+    }
     std::vector<GameObject*> walkers;
     for (int i = 0; i < l.movers; ++i) {
       auto* o = e.create("Mover");
+      roots.push_back(o);
       place(o, i % 60 == 0);
       if (i % 5 == 0) {
         o->add<Walker>();  // moved by code below
         walkers.push_back(o);
       } else {
-        auto* rb = o->add<Rigidbody>();
-        rb->useGravity = false;
-        rb->velocity = {r.range(-8.0f, 8.0f), 0, r.range(-8.0f, 8.0f)};
+        moveOnItsOwn(o);
       }
       if (i % 7 == 0) place(e.create("Carried", o), false);  // rides along, never pairs with its carrier
+      if (i % 11 == 3) {  // a body of its own riding on another: both are moved, in either order
+        auto* rider = e.create("Rider", o);
+        place(rider, false);
+        moveOnItsOwn(rider);
+      }
     }
     for (int step = 0; step < 40; ++step) {
+      for (Ear* ear : ears) ear->heard.clear();
       e.runFrame(Time::kPhysicsStep);
-      ASSERT_EQ(pairsOfWorld(*PhysicsWorld::of(e)), pairsByHand(colliders)) << "step " << step;
+      const PairSet byHand = pairsByHand(colliders);
+      ASSERT_EQ(pairsOfWorld(*PhysicsWorld::of(e)), byHand) << "step " << step;
+      // Nothing counted for objects that were marked for destruction during the step, either.
+      ASSERT_EQ(PhysicsWorld::of(e)->triggerPairCount(), byHand.size()) << "step " << step;
+      for (Ear* ear : ears) ASSERT_EQ(ear->heard, heardBy(ear->gameObject(), byHand)) << "step " << step;
       for (auto* o : walkers) o->setPosition(o->position() + glm::vec3(r.range(-1.0f, 1.0f), 0, r.range(-1.0f, 1.0f)));
       auto any = [&] { return colliders[static_cast<std::size_t>(r.range(0, static_cast<int>(colliders.size())))]; };
       Collider* c = any();
@@ -400,6 +444,23 @@ TEST_F(PhysicsTest, PairsFoundAreExactlyThoseOfEveryPairTestedByHand) {
       Collider* turned = any();
       turned->trigger = !turned->trigger;
       turned->syncTransform();
+      // A static or a mover begins to listen, and another stops.
+      ears.push_back(any()->gameObject().add<Ear>());
+      if (step % 3 == 0) {
+        const auto at = static_cast<std::size_t>(r.range(0, static_cast<int>(ears.size())));
+        e.destroy(ears[at]);
+        ears.erase(ears.begin() + static_cast<std::ptrdiff_t>(at));
+      }
+      // Now and then a whole object goes: marked now, it already takes no pairs in the next step.
+      if (step % 4 == 1) {
+        const auto at = static_cast<std::size_t>(r.range(0, static_cast<int>(roots.size())));
+        GameObject* gone = roots[at];
+        roots.erase(roots.begin() + static_cast<std::ptrdiff_t>(at));
+        e.destroy(gone);
+        std::erase_if(colliders, [&](Collider* x) { return under(&x->gameObject(), gone); });
+        std::erase_if(ears, [&](Ear* x) { return under(&x->gameObject(), gone); });
+        std::erase(walkers, gone);
+      }
     }
     EXPECT_GT(pairsOfWorld(*PhysicsWorld::of(e)).size(), static_cast<std::size_t>(l.movers / 4)) << "a crowd, not a desert";
   }
@@ -407,6 +468,79 @@ TEST_F(PhysicsTest, PairsFoundAreExactlyThoseOfEveryPairTestedByHand) {
 
 // ---------------------------------------------------------------------------------------------------
 // Rigid bodies
+
+// A body alone on its object is moved, pushed out and read in one go, the others in turns: the same
+// crowd moves exactly alike either way. In the second world every body carries an empty child, which
+// changes nothing but the way it is taken.
+TEST(PhysicsBodies, ABodyTakenAloneMovesExactlyAsWhenTakenWithTheRest) {
+  struct World {
+    Engine engine;
+    std::vector<Rigidbody*> bodies;
+    std::vector<Collider*> colliders;
+  };
+  auto build = [](World& w, bool withChildren) {
+    Random r(7);
+    for (int i = 0; i < 150; ++i) {
+      auto* o = w.engine.create("Box");
+      o->setPosition({r.range(-20.0f, 20.0f), r.range(-0.5f, 1.5f), r.range(-20.0f, 20.0f)});
+      o->setEulerAngles({0, r.range(0.0f, 360.0f), r.value() < 0.3f ? r.range(0.0f, 40.0f) : 0.0f});
+      auto* b = o->add<BoxCollider>();
+      b->size = {r.range(0.5f, 4.0f), r.range(0.5f, 2.0f), r.range(0.5f, 4.0f)};
+      b->trigger = r.value() < 0.3f;
+      w.colliders.push_back(b);
+    }
+    for (int i = 0; i < 120; ++i) {
+      auto* o = w.engine.create("Body");
+      o->setPosition({r.range(-20.0f, 20.0f), r.range(0.0f, 2.0f), r.range(-20.0f, 20.0f)});
+      Collider* c = nullptr;
+      if (i % 2 == 0) {
+        auto* sphere = o->add<SphereCollider>();
+        sphere->radius = r.range(0.2f, 0.8f);
+        c = sphere;
+      } else {
+        auto* cap = o->add<CapsuleCollider>();
+        cap->radius = r.range(0.2f, 0.5f);
+        cap->height = r.range(1.0f, 2.0f);
+        c = cap;
+      }
+      c->trigger = i % 5 == 0;
+      auto* rb = o->add<Rigidbody>();
+      rb->useGravity = i % 3 == 0;
+      rb->isKinematic = i % 7 == 0;
+      rb->velocity = {r.range(-5.0f, 5.0f), r.range(-1.0f, 1.0f), r.range(-5.0f, 5.0f)};
+      if (withChildren) w.engine.create("Empty", o);
+      w.bodies.push_back(rb);
+      w.colliders.push_back(c);
+    }
+  };
+  World alone, shared;
+  build(alone, false);
+  build(shared, true);
+  auto indexPairs = [](World& w) {
+    std::set<std::pair<std::size_t, std::size_t>> out;
+    auto at = [&](const Collider& c) {
+      return static_cast<std::size_t>(std::find(w.colliders.begin(), w.colliders.end(), &c) - w.colliders.begin());
+    };
+    PhysicsWorld::of(w.engine)->forEachTriggerPair([&](const Collider& a, const Collider& b) {
+      out.insert(std::minmax(at(a), at(b)));
+    });
+    return out;
+  };
+  int pushed = 0;
+  for (int step = 0; step < 60; ++step) {
+    alone.engine.runFrame(Time::kPhysicsStep);
+    shared.engine.runFrame(Time::kPhysicsStep);
+    for (std::size_t i = 0; i < alone.bodies.size(); ++i) {
+      const Rigidbody& a = *alone.bodies[i];
+      const Rigidbody& b = *shared.bodies[i];
+      ASSERT_EQ(a.gameObject().position(), b.gameObject().position()) << "body " << i << ", step " << step;
+      ASSERT_EQ(a.velocity, b.velocity) << "body " << i << ", step " << step;
+      if (a.velocity.y == 0.0f && a.useGravity) ++pushed;
+    }
+    ASSERT_EQ(indexPairs(alone), indexPairs(shared)) << "step " << step;
+  }
+  EXPECT_GT(pushed, 0) << "some bodies rest on the boxes";
+}
 
 TEST_F(PhysicsTest, RigidBodiesFallAndComeToRestOnSolidGroundWhileKinematicOnesStay) {
   box("Ground", {0, -1, 0}, {20, 2, 20});

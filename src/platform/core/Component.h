@@ -10,7 +10,7 @@
 //   triggerEntry / triggerStay / triggerExit   trigger pairs of a collider of this object (physics)
 //   whenDisabled  each time it stops being enabled-and-active, and before destruction
 // Only components whose class overrides everyFrame or physicsStep are visited for them, so asleep
-// objects cost nothing per frame.
+// objects cost nothing per frame; trigger pairs likewise go only to classes that override a trigger hook.
 #pragma once
 
 #include <string_view>
@@ -93,6 +93,12 @@ constexpr bool overridesEveryFrame() {
 template <class T>
 constexpr bool overridesPhysicsStep() {
   return !std::is_same_v<decltype(&T::physicsStep), decltype(&Component::physicsStep)>;
+}
+template <class T>
+constexpr bool overridesTriggers() {
+  return !std::is_same_v<decltype(&T::triggerEntry), decltype(&Component::triggerEntry)> ||
+         !std::is_same_v<decltype(&T::triggerStay), decltype(&Component::triggerStay)> ||
+         !std::is_same_v<decltype(&T::triggerExit), decltype(&Component::triggerExit)>;
 }
 
 }  // namespace bg

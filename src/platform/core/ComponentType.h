@@ -19,6 +19,7 @@ struct ComponentType {
   std::type_index index = typeid(void);
   bool hasEveryFrame = false;
   bool hasPhysicsStep = false;
+  bool hasTriggers = false;  ///< overrides triggerEntry, triggerStay or triggerExit
   std::function<std::unique_ptr<Component>()> create;
   FieldTable* fields = nullptr;    ///< set when the class describes level-design fields
   MethodTable* methods = nullptr;  ///< set when the class offers invokable methods
@@ -32,6 +33,7 @@ ComponentType& componentType() {
     c.index = typeid(T);
     c.hasEveryFrame = overridesEveryFrame<T>();
     c.hasPhysicsStep = overridesPhysicsStep<T>();
+    c.hasTriggers = overridesTriggers<T>();
     if constexpr (std::is_default_constructible_v<T>) c.create = [] { return std::make_unique<T>(); };
     return c;
   }();

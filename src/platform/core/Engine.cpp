@@ -186,6 +186,7 @@ void Engine::destroy(GameObject* o, float delay) {
     return;
   }
   o->pendingDestroy_ = true;
+  ++pendingDestroys_;
   destroyQueue_.push_back(o->ref());
 }
 
@@ -228,6 +229,7 @@ void Engine::destroyNow(GameObject* o) {
     // The slot goes stale before the object is gone: its destructor's lookups already read none.
     objectSlots_.release(x.id_.index);
     --liveObjects_;
+    if (x.pendingDestroy_) --pendingDestroys_;
     objectSlots_[x.id_.index].reset();
   };
   release(*o);
@@ -242,6 +244,7 @@ void Engine::destroyComponentNow(Component* c) {
   std::erase(startQueue_, c);
   componentSlots_[c->id_.index] = nullptr;
   componentSlots_.release(c->id_.index);
+  if (c->type_ && c->type_->hasTriggers) --c->object_->triggerListeners_;
   auto& list = c->object_->components_;
   std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
 }
@@ -292,6 +295,7 @@ void Engine::registerComponent(GameObject&, Component& c) {
   const std::uint32_t index = componentSlots_.acquire();
   componentSlots_[index] = &c;
   c.id_ = componentSlots_.id(index);
+  for (auto& s : systems_) s->componentAdded(c);
 }
 
 void Engine::activateComponent(Component& c) {
@@ -504,6 +508,7 @@ std::string Engine::activeSceneName() const {
 }
 
 void Engine::checkScene(const std::vector<GameObject*>& roots) {
+  ++scenesChecked_;
   for (auto& s : systems_) s->sceneBuilt(roots);
 }
 
@@ -530,7 +535,7 @@ void Engine::doSceneLoad() {
   activeScene_ = index;
   std::vector<GameObject*> built = sceneSource_->build(*this, index);
   try {
-    checkScene(built);
+    if (!sceneSource_->lastBuildChecked(*this)) checkScene(built);
   } catch (const SceneRefused& e) {
     for (auto* r : built) destroyNow(r);
     sceneSource_->refuse(index, e.what());
@@ -613,6 +618,7 @@ void Engine::endOfFrame() {
     if (!d.object || d.remaining <= kWaitEpsilon) {
       if (GameObject* o = d.object.get(); o && !o->pendingDestroy_) {
         o->pendingDestroy_ = true;
+        ++pendingDestroys_;
         destroyQueue_.push_back(o->ref());
       }
       delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<std::ptrdiff_t>(i));

@@ -94,6 +94,9 @@ class SceneSource {
   virtual std::string name(int index) const = 0;
   /// Builds scene `index` as staged roots, in file order, and returns them.
   virtual std::vector<GameObject*> build(Engine& engine, int index) = 0;
+  /// True when the roots the last build returned have been shown to every system of `engine` already
+  /// (Engine::checkScene) and nothing else has been since: a load need not show them again.
+  virtual bool lastBuildChecked(const Engine& /*engine*/) const { return false; }
   /// Reports a system's refusal of scene `index` in the source's own terms (a file source names the
   /// file); never returns.
   [[noreturn]] virtual void refuse(int index, const std::string& why) const {
@@ -118,6 +121,8 @@ class EngineSystem {
   virtual void tween(float /*dt*/) {}
   /// An object is about to be destroyed: drop everything held on it.
   virtual void objectDestroyed(GameObject& /*o*/) {}
+  /// A component has just been added to an object (no hook of it run yet).
+  virtual void componentAdded(Component& /*c*/) {}
   /// A component is about to be destroyed.
   virtual void componentDestroyed(Component& /*c*/) {}
 };
@@ -219,6 +224,8 @@ class Engine {
   /// Shows freshly built staged roots to every system (EngineSystem::sceneBuilt); scene loads do this
   /// themselves, and so does the start-up check of every scene. Throws SceneRefused.
   void checkScene(const std::vector<GameObject*>& roots);
+  /// How many times checkScene has run (a scene source tells by it that nothing was shown since).
+  std::uint64_t scenesChecked() const { return scenesChecked_; }
   /// Raised after every scene load with the new scene's index.
   Event<int> sceneLoaded;
 
@@ -232,6 +239,9 @@ class Engine {
   GameObject* objectAt(SlotId id) const;
   Component* componentAt(SlotId id) const;
   std::size_t objectCount() const { return liveObjects_; }
+  /// Objects marked for destruction and not yet destroyed (their subtrees not counted): while it is 0,
+  /// no object reads as pending destruction, and systems may skip asking each one.
+  std::size_t pendingDestroyCount() const { return pendingDestroys_; }
 
  private:
   friend class GameObject;
@@ -285,6 +295,8 @@ class Engine {
   SlotTable<Component*> componentSlots_;
   SlotTable<RoutineSlot> routineSlots_;
   std::size_t liveObjects_ = 0;
+  std::size_t pendingDestroys_ = 0;
+  std::uint64_t scenesChecked_ = 0;
 
   std::vector<GameObject*> roots_;
   std::vector<Component*> everyFrameList_;

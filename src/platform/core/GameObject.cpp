@@ -148,6 +148,7 @@ Component* GameObject::addComponent(std::unique_ptr<Component> c, const Componen
   raw->object_ = this;
   raw->type_ = &type;
   components_.push_back(std::move(c));
+  if (type.hasTriggers) ++triggerListeners_;
   engine_->registerComponent(*this, *raw);
   if (inScene_ && activeInHierarchy_) {
     raw->loaded_ = true;

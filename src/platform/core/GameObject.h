@@ -115,6 +115,8 @@ class GameObject {
   Component* getByType(const ComponentType& type) const;
   Component* getByName(std::string_view typeName) const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  /// How many of the components override a trigger hook: trigger pairs skip an object without any.
+  std::uint32_t triggerListenerCount() const { return triggerListeners_; }
 
  private:
   friend class Engine;
@@ -130,6 +132,7 @@ class GameObject {
   bool pendingDestroy_ = false;
   bool survives_ = false;
   bool inScene_ = false;  // created into the scene (not a template being built)
+  std::uint32_t triggerListeners_ = 0;  // beside the transform: read where the pose is read
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};

@@ -1,9 +1,18 @@
 #include "platform/data/SceneLoader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <exception>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/data/ComponentRegistry.h"
 #include "platform/data/FieldTable.h"
@@ -261,18 +270,23 @@ GameObject* JsonTemplate::build(Engine& engine) const {
 TemplateLibrary::TemplateLibrary(std::filesystem::path levelsDir) : dir_(std::move(levelsDir)) {}
 
 std::string TemplateLibrary::normalise(const std::string& relPath) const {
+  // Resolving links asks the file system for every part of the path: a level names the same few
+  // templates hundreds of times, so each answer is kept for the library's life (one load of the files).
+  if (auto it = normalised_.find(relPath); it != normalised_.end()) return it->second;
+  std::string& out = normalised_[relPath];
   std::filesystem::path p(relPath);
-  if (relPath.empty() || p.is_absolute() || p.has_root_name()) return {};
+  if (relPath.empty() || p.is_absolute() || p.has_root_name()) return out;
   p = p.lexically_normal();
-  if (p.empty() || *p.begin() == "..") return {};
+  if (p.empty() || *p.begin() == "..") return out;
   // A link inside levels/ must not lead out of it either.
   std::error_code ec;
-  const auto base = std::filesystem::weakly_canonical(dir_, ec);
+  if (canonicalDir_.empty()) canonicalDir_ = std::filesystem::weakly_canonical(dir_, ec);
   const auto full = std::filesystem::weakly_canonical(dir_ / p, ec);
-  if (ec) return {};
-  auto rel = full.lexically_relative(base);
-  if (rel.empty() || *rel.begin() == "..") return {};
-  return p.generic_string();
+  if (ec || canonicalDir_.empty()) return out;
+  auto rel = full.lexically_relative(canonicalDir_);
+  if (rel.empty() || *rel.begin() == "..") return out;
+  out = p.generic_string();
+  return out;
 }
 
 Json TemplateLibrary::readJson(const std::string& relPath) const {
@@ -345,6 +359,22 @@ std::string JsonSceneSource::name(int index) const {
 }
 
 std::vector<GameObject*> JsonSceneSource::build(Engine& engine, int index) {
+  lastBuildChecked_ = false;
+  if (keptIndex_ >= 0 && index != keptIndex_) {  // the game started elsewhere
+    keptIndex_ = -1;
+    for (auto* r : std::exchange(kept_, {})) engine.destroyImmediate(r);
+  }
+  if (index == keptIndex_) {
+    // Handed out once, as they were checked; the systems still hold what they made of them unless
+    // the engine has checked anything since (lastBuildChecked tells).
+    keptIndex_ = -1;
+    lastBuildChecked_ = true;
+    return std::exchange(kept_, {});
+  }
+  return buildFresh(engine, index);
+}
+
+std::vector<GameObject*> JsonSceneSource::buildFresh(Engine& engine, int index) {
   const auto& s = scenes_.at(static_cast<std::size_t>(index));
   lib_->scanScene(engine, s.objects, s.file, "/objects");
   return ObjectBuilder::build(engine, *lib_, s.file, s.objects, "/objects", false);
@@ -354,17 +384,96 @@ void JsonSceneSource::refuse(int index, const std::string& why) const {
   throw LoadError(scenes_.at(static_cast<std::size_t>(index)).file, "", why);
 }
 
-void JsonSceneSource::validate(Engine& engine) {
-  for (int i = 0; i < count(); ++i) {
-    const std::vector<GameObject*> roots = build(engine, i);
-    std::string refusal;
-    try {
-      engine.checkScene(roots);
-    } catch (const SceneRefused& e) {
-      refusal = e.what();
-    }
+std::vector<GameObject*> JsonSceneSource::buildChecked(Engine& engine, int index) {
+  std::vector<GameObject*> roots = buildFresh(engine, index);
+  std::string refusal;
+  try {
+    engine.checkScene(roots);
+  } catch (const SceneRefused& e) {
+    refusal = e.what();
+  }
+  if (!refusal.empty()) {
     for (auto* r : roots) engine.destroyImmediate(r);
-    if (!refusal.empty()) refuse(i, refusal);
+    refuse(index, refusal);
+  }
+  return roots;
+}
+
+namespace {
+
+/// Checks scene `index` of `source` in a child process (a copy of this one: its files are read and
+/// its scene built and checked there, and nothing of it comes back but whether it passed). Returns the
+/// child, or -1 when none could be started.
+pid_t checkInChild(JsonSceneSource& source, Engine& engine, int index,
+                   const std::function<void(JsonSceneSource&, Engine&, int)>& check) {
+  std::fflush(nullptr);  // nothing buffered may be written twice
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  // The child says nothing: a refusal is told by the parent, which checks the scene again itself.
+  if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) {
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+  }
+  int status = 0;
+  try {
+    check(source, engine, index);
+  } catch (...) {
+    status = 1;
+  }
+  ::_exit(status);  // no destructors, no exit handlers: they belong to the parent
+}
+
+bool passed(pid_t child) {
+  int status = 0;
+  pid_t got = 0;
+  while ((got = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+  }
+  return got == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+void JsonSceneSource::validate(Engine& engine, int keep, bool alongside) {
+  for (auto* r : std::exchange(kept_, {})) engine.destroyImmediate(r);
+  keptIndex_ = -1;
+  if (keep < 0 || keep >= count()) keep = -1;
+  auto discard = [](JsonSceneSource& self, Engine& e, int i) {
+    for (auto* r : self.buildChecked(e, i)) e.destroyImmediate(r);
+  };
+  std::vector<pid_t> children(static_cast<std::size_t>(count()), -1);
+  if (alongside)
+    for (int i = 0; i < count(); ++i)
+      if (i != keep) children[static_cast<std::size_t>(i)] = checkInChild(*this, engine, i, discard);
+  // Every child is waited for, whatever happens here.
+  struct Reaper {
+    std::vector<pid_t>& children;
+    ~Reaper() {
+      for (pid_t& c : children)
+        if (c > 0) passed(std::exchange(c, -1));
+    }
+  } reaper{children};
+
+  // The kept scene is checked here, while the children work; its refusal waits its turn, so the first
+  // bad scene in build order is the one told, as when every scene is checked one after another.
+  std::exception_ptr keptRefusal;
+  if (keep >= 0) {
+    try {
+      kept_ = buildChecked(engine, keep);
+      keptIndex_ = keep;
+      keptCheck_ = engine.scenesChecked();
+    } catch (...) {
+      keptRefusal = std::current_exception();
+    }
+  }
+  for (int i = 0; i < count(); ++i) {
+    if (i == keep) {
+      if (keptRefusal) std::rethrow_exception(keptRefusal);
+      continue;
+    }
+    pid_t& child = children[static_cast<std::size_t>(i)];
+    const bool ok = child > 0 && passed(child);
+    child = -1;
+    if (!ok) discard(*this, engine, i);  // also where a refusal comes out
   }
 }
 

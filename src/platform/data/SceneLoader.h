@@ -79,6 +79,8 @@ class TemplateLibrary {
   Expansion scan(Engine& engine, const nlohmann::json& j, const std::string& file, const std::string& p, int depth);
   [[noreturn]] static void tooMany(const std::string& file, const std::string& p);
   std::filesystem::path dir_;
+  mutable std::filesystem::path canonicalDir_;                 // dir_ with its links resolved, once
+  mutable std::map<std::string, std::string> normalised_;      // normalise's answers, by the path asked
   std::map<std::string, std::shared_ptr<JsonTemplate>> cache_;
   std::vector<std::string> loading_;
 };
@@ -105,11 +107,24 @@ class JsonSceneSource final : public SceneSource {
   [[noreturn]] void refuse(int index, const std::string& why) const override;
   /// Builds, checks (Engine::checkScene: the navigation mesh is built there) and discards every scene
   /// and template once, so that a bad file is refused before the game starts (and before any saved
-  /// state is touched).
-  void validate(Engine& engine);
+  /// state is touched); throws the refusal of the first bad scene in build order.
+  /// `keep` (a build index, or -1): that scene is not discarded but kept staged, as checked, for the
+  /// next build of it to hand out, so a game that starts there builds it once.
+  /// `alongside`: the other scenes are checked at the same time in child processes (each a copy of
+  /// this one, which touch nothing and report only whether their scene passed); a scene whose child
+  /// did not pass, or could not be started, is checked here again, where its refusal comes out.
+  void validate(Engine& engine, int keep = -1, bool alongside = false);
+  /// The roots of the scene kept by validate, until a build hands them out.
+  const std::vector<GameObject*>& kept() const { return kept_; }
+  bool lastBuildChecked(const Engine& engine) const override {
+    return lastBuildChecked_ && engine.scenesChecked() == keptCheck_;
+  }
   TemplateLibrary& templates() { return *lib_; }
 
  private:
+  std::vector<GameObject*> buildFresh(Engine& engine, int index);
+  /// Builds scene `index` and shows it to every system; refuses it (throws) when one turns it down.
+  std::vector<GameObject*> buildChecked(Engine& engine, int index);
   struct SceneFile {
     std::string file;
     std::string name;
@@ -117,6 +132,10 @@ class JsonSceneSource final : public SceneSource {
   };
   std::unique_ptr<TemplateLibrary> lib_;
   std::vector<SceneFile> scenes_;
+  int keptIndex_ = -1;
+  std::vector<GameObject*> kept_;
+  std::uint64_t keptCheck_ = 0;  // the engine's checks when kept_ had been checked
+  bool lastBuildChecked_ = false;
 };
 
 }  // namespace bg

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
@@ -23,25 +24,69 @@ namespace {
 // Two passes settle a body resting in a corner of two solids; more buys nothing visible.
 constexpr int kBodyPushIterations = 2;
 
-// A stable radix sort on the key, eleven bits at a time, skipping the digits that all keys share (most
-// of them: a level spans few cells), so sorting the movers' cells costs a few passes over them.
-template <class Item>
-void sortByKey(std::vector<Item>& items, std::vector<Item>& scratch) {
-  constexpr int kBits = 11;
-  constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+// A stable radix sort on keyOf(item), a number below 2^bits, eleven bits at a time (fewer in the last
+// pass), so sorting the movers' cells or the pairs found costs a few passes over them. Short lists are
+// sorted by insertion: below a few dozen items, clearing the counts would cost more than the sort.
+template <class Item, class Key>
+void sortByKey(std::vector<Item>& items, std::vector<Item>& scratch, int bits, Key keyOf) {
+  constexpr int kDigit = 11;
+  constexpr std::size_t kInsertionBelow = 48;
   if (items.size() < 2) return;
+  if (items.size() < kInsertionBelow) {
+    for (std::size_t i = 1; i < items.size(); ++i) {
+      const Item it = items[i];
+      const std::uint64_t k = keyOf(it);
+      std::size_t j = i;
+      for (; j > 0 && k < keyOf(items[j - 1]); --j) items[j] = items[j - 1];
+      items[j] = it;
+    }
+    return;
+  }
   scratch.resize(items.size());
-  std::array<std::uint32_t, kBuckets> count;
-  for (int shift = 0; shift < 64; shift += kBits) {
-    count.fill(0);
-    for (const Item& it : items) ++count[(it.key >> shift) & (kBuckets - 1)];
-    if (count[(items[0].key >> shift) & (kBuckets - 1)] == items.size()) continue;
+  std::array<std::uint32_t, std::size_t{1} << kDigit> count;
+  for (int shift = 0; shift < bits; shift += kDigit) {
+    const int width = std::min(kDigit, bits - shift);
+    const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
+    const std::size_t buckets = std::size_t{1} << width;
+    std::fill_n(count.begin(), buckets, 0u);
+    for (const Item& it : items) ++count[(keyOf(it) >> shift) & mask];
+    if (count[(keyOf(items[0]) >> shift) & mask] == items.size()) continue;
     std::uint32_t at = 0;
-    for (auto& c : count) at += std::exchange(c, at);
-    for (const Item& it : items) scratch[count[(it.key >> shift) & (kBuckets - 1)]++] = it;
+    for (std::size_t b = 0; b < buckets; ++b) at += std::exchange(count[b], at);
+    for (const Item& it : items) scratch[count[(keyOf(it) >> shift) & mask]++] = it;
     items.swap(scratch);
   }
 }
+
+int bitWidth(std::uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
+
+// The cells of a block, numbered x-major from its low corner: the same order as StaticGrid's keys, but
+// as many numbers as the block has cells.
+class DenseCells {
+ public:
+  DenseCells(const glm::ivec3& lo, const glm::ivec3& hi) : lo_(lo) {
+    if (hi.x < lo.x) return;  // no cells at all
+    ny_ = static_cast<std::uint64_t>(hi.y - lo.y) + 1;
+    nz_ = static_cast<std::uint64_t>(hi.z - lo.z) + 1;
+    // Each side is at most 2^21 cells (StaticGrid clamps coordinates), so the count fits in 63 bits.
+    bits_ = bitWidth(of(hi.x, hi.y, hi.z));
+  }
+  int bits() const { return bits_; }
+  std::uint64_t of(int x, int y, int z) const {
+    return (static_cast<std::uint64_t>(x - lo_.x) * ny_ + static_cast<std::uint64_t>(y - lo_.y)) * nz_ +
+           static_cast<std::uint64_t>(z - lo_.z);
+  }
+  /// The dense number of a cell given by its StaticGrid key.
+  std::uint64_t of(std::uint64_t gridKey) const {
+    const glm::ivec3 c = StaticGrid::cellOfKey(gridKey);
+    return of(c.x, c.y, c.z);
+  }
+
+ private:
+  glm::ivec3 lo_;
+  std::uint64_t ny_ = 1, nz_ = 1;
+  int bits_ = 0;
+};
 
 bool finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -72,6 +117,8 @@ void PhysicsWorld::addCollider(Collider& c) {
   Entry& en = entries_[e];
   en = Entry{};
   en.collider = &c;
+  en.object = &c.gameObject();
+  en.listens = en.object->triggerListenerCount() != 0;
   en.serial = nextSerial_++;
   // Unclassified entries are treated as moving until the next step: queries made before it already see
   // them where they stand, and bodies added in the same frame are in place when they are classified.
@@ -92,6 +139,7 @@ void PhysicsWorld::removeCollider(Collider& c) {
   entries_.release(e);
   c.world_ = nullptr;
   --colliderCount_;
+  ++removals_;
 }
 
 void PhysicsWorld::markChanged(std::uint32_t e) {
@@ -126,6 +174,7 @@ void PhysicsWorld::addBody(Rigidbody& b) {
   b.world_ = this;
   b.bodyIndex_ = static_cast<std::uint32_t>(bodies_.size());
   bodies_.push_back(&b);
+  bodyMoved_.push_back(0);
   refresh(b.gameObject());
 }
 
@@ -133,8 +182,10 @@ void PhysicsWorld::removeBody(Rigidbody& b, bool refreshColliders) {
   if (b.world_ != this) return;
   Rigidbody* last = bodies_.back();
   bodies_[b.bodyIndex_] = last;
+  bodyMoved_[b.bodyIndex_] = bodyMoved_.back();
   last->bodyIndex_ = b.bodyIndex_;
   bodies_.pop_back();
+  bodyMoved_.pop_back();
   b.world_ = nullptr;
   // Only from the disable hook: in a destructor the object may be half torn down already.
   if (refreshColliders) refresh(b.gameObject());
@@ -148,6 +199,20 @@ void PhysicsWorld::refresh(GameObject& root) {
   for (GameObject* child : root.children()) refresh(*child);
 }
 
+void PhysicsWorld::componentAdded(Component& c) {
+  if (!c.type() || !c.type()->hasTriggers) return;
+  // The object's colliders now have someone to tell. Pairs found before this were marked without it,
+  // and static candidate lists carry the flag: both are asked again.
+  ++listenerAdds_;
+  for (const auto& comp : c.gameObject().components()) {
+    auto* col = dynamic_cast<Collider*>(comp.get());
+    if (!col || col->world_ != this) continue;
+    Entry& en = entries_[col->entry_];
+    en.listens = true;
+    if (en.kind == Kind::Static) ++staticStamp_;
+  }
+}
+
 void PhysicsWorld::componentDestroyed(Component& c) {
   if (auto* col = dynamic_cast<Collider*>(&c)) removeCollider(*col);
   // The dying body is still listed on its object now; its colliders are classified at the next step.
@@ -159,10 +224,9 @@ void PhysicsWorld::componentDestroyed(Component& c) {
 
 void PhysicsWorld::physicsStep(float dt) {
   classifyPending();
-  integrateBodies(dt);
-  pushBodiesOutOfSolids();
-  refreshMoving();
-  findPairs();
+  ++steps_;
+  settleMovers(dt);
+  findMoverPairs();
   dispatch();
 }
 
@@ -186,6 +250,24 @@ void PhysicsWorld::classify(std::uint32_t e) {
   if (body) {
     if (auto* rb = body->get<Rigidbody>(); rb && rb->world_ == this) en.rigidbody = rb;
     en.kind = Kind::Moving;
+    // Whoever else moves with this collider, or carries it, no longer moves alone. A collider alone on
+    // a root body with no children stays so until another collider joins it, which comes through here.
+    for (GameObject* o = en.object; o; o = o->parent())
+      for (const auto& comp : o->components()) {
+        auto* other = dynamic_cast<Collider*>(comp.get());
+        if (other && other != en.collider && other->world_ == this) entries_[other->entry_].alone = false;
+      }
+    en.alone = false;
+    if (body == en.object && !body->parent() && body->childCount() == 0) {
+      bool others = false;
+      int bodies = 0;
+      for (const auto& comp : body->components()) {
+        auto* other = dynamic_cast<Collider*>(comp.get());
+        if (other && other != en.collider && other->world_ == this) others = true;
+        if (auto* r = dynamic_cast<Rigidbody*>(comp.get()); r && r->world_ == this) ++bodies;
+      }
+      en.alone = !others && (bodies == 0 || (bodies == 1 && en.rigidbody));
+    }
     return;
   }
   removeFromMoving(e);
@@ -196,60 +278,52 @@ void PhysicsWorld::classify(std::uint32_t e) {
   grid_.insert(e, en.bounds);
 }
 
-void PhysicsWorld::integrateBodies(float dt) {
-  for (Rigidbody* b : bodies_) b->integrate(dt);
-}
-
-void PhysicsWorld::pushBodiesOutOfSolids() {
-  for (std::size_t i = 0; i < moving_.size(); ++i) {
-    const Entry& en = entries_[moving_[i]];
-    Rigidbody* rb = en.rigidbody;
-    if (!rb || rb->isKinematic || en.collider->trigger) continue;
-    WorldShape shape = en.collider->worldShape();
-    for (int pass = 0; pass < kBodyPushIterations; ++pass) {
-      const Bounds area = shape.bounds();
-      Contact deepest;
-      deepest.separation = 0.0f;
-      bool found = false;
-      std::uint64_t deepestSerial = 0;
-      forSolidStaticsNear(en, area, [&](std::uint32_t s, const WorldShape& solid) {
-        const Contact c = shapeContact(shape, solid);
-        if (c.separation > deepest.separation) return;
-        // Equally deep contacts go to the earlier collider, so the grid's order never moves a body.
-        const Entry& st = entries_[s];
-        if ((c.separation < deepest.separation || (found && st.serial < deepestSerial)) &&
-            !gone(st.collider->gameObject())) {
-          deepest = c;
-          deepestSerial = st.serial;
-          found = true;
-        }
-      });
-      if (!found) break;
-      const glm::vec3 push = deepest.normal * -deepest.separation;
-      GameObject& o = rb->gameObject();
-      o.setPosition(o.position() + push);
-      const float into = glm::dot(rb->velocity, deepest.normal);
-      if (into < 0.0f) rb->velocity -= deepest.normal * into;
-      shape = shape.translated(push);
-    }
+void PhysicsWorld::pushOutOfSolids(const Entry& en) {
+  Rigidbody* rb = en.rigidbody;
+  if (!rb || rb->isKinematic || en.collider->trigger) return;
+  WorldShape shape = en.collider->worldShape();
+  for (int pass = 0; pass < kBodyPushIterations; ++pass) {
+    const Bounds area = shape.bounds();
+    Contact deepest;
+    deepest.separation = 0.0f;
+    bool found = false;
+    std::uint64_t deepestSerial = 0;
+    forSolidStaticsNear(en, area, [&](std::uint32_t s, std::uint64_t serial, const WorldShape& solid) {
+      const Contact c = shapeContact(shape, solid);
+      if (c.separation > deepest.separation) return;
+      // Equally deep contacts go to the earlier collider, so the grid's order never moves a body.
+      if ((c.separation < deepest.separation || (found && serial < deepestSerial)) &&
+          (!anyMarked() || !gone(*entries_[s].object))) {
+        deepest = c;
+        deepestSerial = serial;
+        found = true;
+      }
+    });
+    if (!found) break;
+    const glm::vec3 push = deepest.normal * -deepest.separation;
+    GameObject& o = rb->gameObject();
+    o.setPosition(o.position() + push);
+    const float into = glm::dot(rb->velocity, deepest.normal);
+    if (into < 0.0f) rb->velocity -= deepest.normal * into;
+    shape = shape.translated(push);
   }
 }
 
 template <class F>
 void PhysicsWorld::forSolidStaticsNear(const Entry& en, const Bounds& area, F&& visit) const {
-  if (en.candidatesOf == grid_.version() && en.near.contains(area)) {
+  if (en.candidatesOf == candidateStamp() && en.near.contains(area)) {
     for (std::uint32_t i = en.firstCandidate, end = i + en.candidateCount; i != end; ++i) {
       const Candidate& c = candidates_[i];
-      if (!c.trigger && c.bounds.overlaps(area)) visit(c.entry, candidateShapes_[i]);
+      if (!c.trigger && c.bounds.overlaps(area)) visit(c.entry, c.serial, candidateShapes_[i]);
     }
     return;
   }
   grid_.query(area, [&](std::uint32_t s) {
-    if (!entries_[s].trigger) visit(s, entries_[s].shape);
+    if (!entries_[s].trigger) visit(s, entries_[s].serial, entries_[s].shape);
   });
 }
 
-void PhysicsWorld::refreshMoving() {
+void PhysicsWorld::packCandidates() {
   // Lists left behind by movers that gathered anew or left pile up at the end; once they outweigh the
   // live ones, the live ones are packed again, in mover order.
   if (candidates_.size() > 2 * liveCandidates_ + 1024) {
@@ -273,66 +347,90 @@ void PhysicsWorld::refreshMoving() {
     for (auto* v : {&candidates_, &nextCandidates_}) v->reserve(2 * room);
     for (auto* v : {&candidateShapes_, &nextCandidateShapes_}) v->reserve(2 * room);
   }
-  const std::uint64_t version = grid_.version();
-  for (std::uint32_t e : moving_) {
-    Entry& en = entries_[e];
-    en.shape = en.collider->worldShape();
-    en.bounds = en.shape.bounds();
-    en.gone = gone(en.collider->gameObject());
-    en.trigger = en.collider->trigger;
-    if (en.candidatesOf == version && en.near.contains(en.bounds)) continue;
-    en.near = en.bounds.expanded(kCandidateMargin);
-    en.candidatesOf = version;
-    const auto first = static_cast<std::uint32_t>(candidates_.size());
-    grid_.query(en.near, [&](std::uint32_t s, const Bounds& b) {
-      candidates_.push_back({b, s, entries_[s].trigger, entries_[s].serial});
-      candidateShapes_.push_back(entries_[s].shape);
-    });
-    liveCandidates_ -= std::min<std::size_t>(liveCandidates_, en.candidateCount);
-    en.firstCandidate = first;
-    en.candidateCount = static_cast<std::uint32_t>(candidates_.size()) - first;
-    liveCandidates_ += en.candidateCount;
-  }
 }
 
-void PhysicsWorld::findPairs() {
+void PhysicsWorld::settleMovers(float dt) {
+  packCandidates();
   nextPairs_.clear();
   cellItems_.clear();
   largeMoving_.clear();
+  shared_.clear();
+  cellsLo_ = glm::ivec3(std::numeric_limits<int>::max());
+  cellsHi_ = glm::ivec3(std::numeric_limits<int>::min());
+  // Each body moves, then is pushed out of solids, then its colliders are read where they stand. A
+  // mover alone on its body (see Entry::alone) is taken whole at once, while its data is at hand:
+  // nothing else moves it, and it moves nothing else, so this is the same as every body moving first.
+  // The other bodies move next, then the movers that share a body, or ride on one, are pushed in mover
+  // order (each seeing the pushes before it), and read only once every push is done.
+  const std::uint64_t stamp = candidateStamp();
   for (std::uint32_t e : moving_) {
     Entry& en = entries_[e];
-    en.large = false;
-    if (en.gone) continue;
-    for (std::uint32_t i = en.firstCandidate, end = i + en.candidateCount; i != end; ++i) {
-      const Candidate& c = candidates_[i];
-      if ((en.trigger || c.trigger) && c.bounds.overlaps(en.bounds)) considerStatic(e, c, candidateShapes_[i]);
-    }
-    const StaticGrid::CellRange r = StaticGrid::rangeOf(en.bounds);
-    if (r.count() > StaticGrid::kMaxCellsPerItem) {
-      en.large = true;
-      largeMoving_.push_back(e);
+    if (!en.alone) {
+      shared_.push_back(e);
       continue;
     }
-    for (int x = r.lo.x; x <= r.hi.x; ++x)
-      for (int y = r.lo.y; y <= r.hi.y; ++y)
-        for (int z = r.lo.z; z <= r.hi.z; ++z) cellItems_.push_back({StaticGrid::key(x, y, z), e});
+    if (Rigidbody* rb = en.rigidbody) {
+      rb->integrate(dt);
+      bodyMoved_[rb->bodyIndex_] = steps_;
+    }
+    pushOutOfSolids(en);
+    refreshMover(e, stamp);
   }
+  for (std::size_t i = 0; i < bodies_.size(); ++i)
+    if (bodyMoved_[i] != steps_) bodies_[i]->integrate(dt);
+  for (std::uint32_t e : shared_) pushOutOfSolids(entries_[e]);
+  for (std::uint32_t e : shared_) refreshMover(e, stamp);
+}
 
-  sortByKey(cellItems_, cellScratch_);
+void PhysicsWorld::refreshMover(std::uint32_t e, std::uint64_t stamp) {
+  // Its shape as it now stands, its static candidates (gathered anew once it strays from them), its
+  // pairs with them, and the cells it covers for the pairs among movers.
+  Entry& en = entries_[e];
+  en.shape = en.collider->worldShape();
+  en.bounds = en.shape.bounds();
+  en.gone = gone(*en.object);
+  en.trigger = en.collider->trigger;
+  en.listens = en.object->triggerListenerCount() != 0;
+  en.large = false;
+  if (en.candidatesOf != stamp || !en.near.contains(en.bounds)) gatherCandidates(en, stamp);
+  if (en.gone) return;
+  for (std::uint32_t i = en.firstCandidate, end = i + en.candidateCount; i != end; ++i) {
+    const Candidate& c = candidates_[i];
+    if ((en.trigger || c.trigger) && c.bounds.overlaps(en.bounds)) considerStatic(e, c, candidateShapes_[i]);
+  }
+  const StaticGrid::CellRange r = StaticGrid::rangeOf(en.bounds);
+  if (r.count() > StaticGrid::kMaxCellsPerItem) {
+    en.large = true;
+    largeMoving_.push_back(e);
+    return;
+  }
+  cellsLo_ = glm::min(cellsLo_, r.lo);
+  cellsHi_ = glm::max(cellsHi_, r.hi);
+  for (int x = r.lo.x; x <= r.hi.x; ++x)
+    for (int y = r.lo.y; y <= r.hi.y; ++y)
+      for (int z = r.lo.z; z <= r.hi.z; ++z) cellItems_.push_back({StaticGrid::key(x, y, z), en.bounds, e, en.trigger});
+}
+
+void PhysicsWorld::findMoverPairs() {
+  // The movers' cells numbered densely over the block they span this step: keys of a few bits, so the
+  // sort takes one or two passes however far the level reaches.
+  const DenseCells cells(cellsLo_, cellsHi_);
+  for (CellItem& it : cellItems_) it.key = cells.of(it.key);
+  sortByKey(cellItems_, cellScratch_, cells.bits(), [](const CellItem& it) { return it.key; });
   for (std::size_t i = 0; i < cellItems_.size();) {
     std::size_t j = i;
     while (j < cellItems_.size() && cellItems_[j].key == cellItems_[i].key) ++j;
     for (std::size_t p = i; p < j; ++p) {
+      const CellItem& a = cellItems_[p];
       for (std::size_t q = p + 1; q < j; ++q) {
-        const Entry& a = entries_[cellItems_[p].entry];
-        const Entry& b = entries_[cellItems_[q].entry];
-        if (!a.bounds.overlaps(b.bounds)) continue;
+        const CellItem& b = cellItems_[q];
+        if ((!a.trigger && !b.trigger) || !a.bounds.overlaps(b.bounds)) continue;
         // Entries sharing several cells meet in each: test them only in the cell of their overlap's corner.
-        const glm::vec3 lo = glm::max(a.bounds.min, b.bounds.min);
-        if (StaticGrid::key(StaticGrid::cellOf(lo.x), StaticGrid::cellOf(lo.y), StaticGrid::cellOf(lo.z)) !=
+        const glm::vec3 corner = glm::max(a.bounds.min, b.bounds.min);
+        if (cells.of(StaticGrid::cellOf(corner.x), StaticGrid::cellOf(corner.y), StaticGrid::cellOf(corner.z)) !=
             cellItems_[i].key)
           continue;
-        considerPair(cellItems_[p].entry, cellItems_[q].entry);
+        considerPair(a.entry, b.entry);
       }
     }
     i = j;
@@ -347,23 +445,58 @@ void PhysicsWorld::findPairs() {
     }
   }
 
-  std::sort(nextPairs_.begin(), nextPairs_.end());
+  sortPairs();
   nextPairs_.erase(std::unique(nextPairs_.begin(), nextPairs_.end()), nextPairs_.end());
+  removalsAtFind_ = removals_;
+  listenerAddsAtFind_ = listenerAdds_;
+}
+
+void PhysicsWorld::sortPairs() {
+  // By both serials as one number counted from the lowest serial there: a radix sort while that fits in
+  // 64 bits (the serials in play span less than 2^32), else a comparison sort.
+  if (nextPairs_.empty()) return;
+  std::uint64_t lo = nextPairs_[0].serialA, hi = lo;
+  for (const Pair& p : nextPairs_) {
+    lo = std::min(lo, p.serialA);
+    hi = std::max(hi, p.serialB);
+  }
+  const std::uint64_t span = hi - lo + 1;
+  if (span >= (std::uint64_t{1} << 32)) {
+    std::sort(nextPairs_.begin(), nextPairs_.end());
+    return;
+  }
+  sortByKey(nextPairs_, pairScratch_, bitWidth(span * span - 1),
+            [lo, span](const Pair& p) { return (p.serialA - lo) * span + (p.serialB - lo); });
+}
+
+void PhysicsWorld::gatherCandidates(Entry& en, std::uint64_t stamp) {
+  en.near = en.bounds.expanded(kCandidateMargin);
+  en.candidatesOf = stamp;
+  const auto first = static_cast<std::uint32_t>(candidates_.size());
+  grid_.query(en.near, [&](std::uint32_t s, const Bounds& b) {
+    const Entry& st = entries_[s];
+    candidates_.push_back({b, s, st.trigger, st.listens, st.serial});
+    candidateShapes_.push_back(st.shape);
+  });
+  liveCandidates_ -= std::min<std::size_t>(liveCandidates_, en.candidateCount);
+  en.firstCandidate = first;
+  en.candidateCount = static_cast<std::uint32_t>(candidates_.size()) - first;
+  liveCandidates_ += en.candidateCount;
 }
 
 void PhysicsWorld::considerPair(std::uint32_t a, std::uint32_t b) {
   const Entry& A = entries_[a];
   const Entry& B = entries_[b];
   if (!A.bounds.overlaps(B.bounds)) return;  // first: it needs nothing outside the entries
-  if (!A.collider->trigger && !B.collider->trigger) return;
-  if (&A.collider->gameObject() == &B.collider->gameObject() || sameBody(A, B)) return;
-  if (B.kind == Kind::Static ? gone(B.collider->gameObject()) : B.gone) return;
+  if (!A.trigger && !B.trigger) return;
+  if (A.object == B.object || sameBody(A, B) || B.gone) return;
   // Always the earlier side first: shapes that just touch may read differently the other way round,
   // and the order the grid meets them in must not decide.
+  const bool listens = A.listens || B.listens;
   if (A.serial < B.serial) {
-    if (shapesOverlap(A.shape, B.shape)) nextPairs_.push_back({A.serial, B.serial, a, b});
+    if (shapesOverlap(A.shape, B.shape)) nextPairs_.push_back({A.serial, B.serial, a, b, listens});
   } else if (shapesOverlap(B.shape, A.shape)) {
-    nextPairs_.push_back({B.serial, A.serial, b, a});
+    nextPairs_.push_back({B.serial, A.serial, b, a, listens});
   }
 }
 
@@ -373,16 +506,18 @@ void PhysicsWorld::considerStatic(std::uint32_t m, const Candidate& s, const Wor
   const Entry& M = entries_[m];
   const bool moverFirst = M.serial < s.serial;
   if (!(moverFirst ? shapesOverlap(M.shape, shape) : shapesOverlap(shape, M.shape))) return;
-  if (gone(entries_[s.entry].collider->gameObject())) return;
-  if (moverFirst) nextPairs_.push_back({M.serial, s.serial, m, s.entry});
-  else nextPairs_.push_back({s.serial, M.serial, s.entry, m});
+  if (anyMarked() && gone(*entries_[s.entry].object)) return;
+  const bool listens = M.listens || s.listens;
+  if (moverFirst) nextPairs_.push_back({M.serial, s.serial, m, s.entry, listens});
+  else nextPairs_.push_back({s.serial, M.serial, s.entry, m, listens});
 }
 
 bool PhysicsWorld::sameBody(const Entry& a, const Entry& b) const {
   return !a.body.id().isNone() && a.body.id() == b.body.id();
 }
 
-bool PhysicsWorld::gone(const GameObject& o) {
+bool PhysicsWorld::gone(const GameObject& o) const {
+  if (!anyMarked()) return false;
   for (const GameObject* p = &o; p; p = p->parent())
     if (p->pendingDestroy()) return true;
   return false;
@@ -414,15 +549,21 @@ void PhysicsWorld::dispatch() {
   pairs_.swap(nextPairs_);
   // Leaving one volume is told before entering the next, so a station stops before another starts.
   for (Event kind : {Event::Exit, Event::Entry, Event::Stay})
-    for (std::size_t k = 0; k < events_.size(); ++k)
-      if (events_[k].second == kind) deliver(events_[k].first, kind);
+    for (std::size_t k = 0; k < events_.size(); ++k) {
+      if (events_[k].second != kind) continue;
+      // A pair found this step with nobody listening on either side has nothing to tell, as long as
+      // no hook since has removed a collider, marked an object or added a listener.
+      if (kind != Event::Exit && !events_[k].first.listens && removals_ == removalsAtFind_ &&
+          listenerAdds_ == listenerAddsAtFind_ && !anyMarked())
+        continue;
+      deliver(events_[k].first, kind);
+    }
 }
 
 bool PhysicsWorld::pairLive(const Pair& p) const {
   const Entry& a = entries_[p.a];
   const Entry& b = entries_[p.b];
-  return a.serial == p.serialA && b.serial == p.serialB && !gone(a.collider->gameObject()) &&
-         !gone(b.collider->gameObject());
+  return a.serial == p.serialA && b.serial == p.serialB && !gone(*a.object) && !gone(*b.object);
 }
 
 void PhysicsWorld::deliver(const Pair& p, Event ev) {
@@ -430,11 +571,13 @@ void PhysicsWorld::deliver(const Pair& p, Event ev) {
     for (std::size_t i = 0;; ++i) {
       // Any hook may have ended the pair (disabled, deactivated, destroyed) or grown the tables.
       if (!pairLive(p)) return;
-      GameObject& self = entries_[side == 0 ? p.a : p.b].collider->gameObject();
-      Collider& other = *entries_[side == 0 ? p.b : p.a].collider;
+      GameObject& self = *entries_[side == 0 ? p.a : p.b].object;
+      if (self.triggerListenerCount() == 0) break;
       const auto& comps = self.components();
       if (i >= comps.size()) break;
       Component* c = comps[i].get();
+      if (!c->type()->hasTriggers) continue;  // the hooks it has are empty
+      Collider& other = *entries_[side == 0 ? p.b : p.a].collider;
       switch (ev) {
         case Event::Exit: c->triggerExit(other); break;
         case Event::Entry: c->triggerEntry(other); break;
@@ -461,7 +604,7 @@ int PhysicsWorld::sphereCastAll(const glm::vec3& origin, float radius, const glm
   castHits_.clear();
   auto consider = [&](const Entry& en, const WorldShape& shape) {
     if ((!includeTriggers && en.collider->trigger) || !onLayer(*en.collider, layerMask)) return;
-    if (!shape.bounds().overlaps(area) || gone(en.collider->gameObject())) return;
+    if (!shape.bounds().overlaps(area) || gone(*en.object)) return;
     const Contact start = shapeContact(probe, shape);
     if (start.separation <= 0.0f) {
       castHits_.push_back({{en.collider, start.pointOnB, distance > 0.0f ? -dir : start.normal, 0.0f}, en.serial});
@@ -492,7 +635,7 @@ int PhysicsWorld::overlapSphere(const glm::vec3& center, float radius, std::uint
   auto consider = [&](std::uint32_t e, const WorldShape& shape) {
     const Entry& en = entries_[e];
     if ((!includeTriggers && en.collider->trigger) || !onLayer(*en.collider, layerMask)) return;
-    if (!shape.bounds().overlaps(area) || gone(en.collider->gameObject())) return;
+    if (!shape.bounds().overlaps(area) || gone(*en.object)) return;
     if (shapesOverlap(probe, shape)) overlapScratch_.push_back(e);
   };
   grid_.query(area, [&](std::uint32_t s) { consider(s, entries_[s].shape); });
@@ -513,7 +656,7 @@ void PhysicsWorld::gatherSolids(const Bounds& area, const Collider& self, std::u
       const GameObject* body = en.kind == Kind::Unclassified ? bodyObjectOf(*en.collider) : en.body.get();
       if (body == selfBody) return false;
     }
-    return !gone(en.collider->gameObject());
+    return !gone(*en.object);
   };
   grid_.query(area, [&](std::uint32_t s) {
     const Entry& en = entries_[s];

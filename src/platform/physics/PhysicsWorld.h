@@ -18,15 +18,21 @@
 // number, which orders pairs and tells a re-enabled collider from its old self. Static entries sit in
 // a hashed uniform grid (StaticGrid), inserted once. Moving entries are refreshed every step. Each keeps
 // the static colliders near it as candidates: those whose bounds meet its own grown by kCandidateMargin,
-// with their bounds, packed one mover after another in a list rebuilt (mostly copied) every step. Push-
-// outs and pairs read the candidates instead of the grid until the mover leaves the grown bounds or a
-// static collider comes or goes, so a step touches little memory that is not in order and costs the
-// same per mover however big the level. Moving entries are also hashed into a per-step list of (cell,
-// entry) sorted by cell, where two entries are tested only in the cell holding the lower corner of
-// their bounds' overlap. So a step costs about the number of moving colliders times their neighbours,
-// and static-static pairs cost nothing.
-// Current pairs are a sorted vector; merging it with the previous step's gives exit, entry and stay.
-// Scratch vectors are kept between steps, so a step allocates nothing once warmed up.
+// with their bounds and shapes, one mover's after another in a list that is packed again once the lists
+// given up outweigh the live ones. Push-outs and pairs read the candidates instead of the grid until the mover leaves the grown bounds or a
+// static collider comes, goes or begins to listen, so a step touches little memory that is not in order
+// and costs the same per mover however big the level. A step walks the movers once: a mover that is
+// alone on its body (the only collider of a root rigid body without children, the common case) is
+// moved, pushed out, read and paired with its candidates in one visit, while its data is in the cache;
+// the rest wait until every push is done. Moving entries are also listed as (cell, entry, bounds) with
+// the cells numbered densely over the block the movers span, radix sorted by cell, and two entries are
+// tested only in the cell holding the lower corner of their bounds' overlap. So a step costs about the
+// number of moving colliders times their neighbours, and static-static pairs cost nothing.
+// Current pairs are a vector radix sorted by serials; merging it with the previous step's gives exit,
+// entry and stay. A pair found this step with no component on either side overriding a trigger hook is
+// not visited at dispatch at all, unless a hook since then removed a collider, marked an object for
+// destruction or added a listener. Asking whether an object is marked costs nothing while the engine
+// has none marked. Scratch vectors are kept between steps, so a step allocates nothing once warmed up.
 //
 // Hooks may enable, disable, create or destroy anything: events are copied before dispatch, and before
 // each call both colliders are checked to be the same registrations and their objects still present.
@@ -97,6 +103,7 @@ class PhysicsWorld : public EngineSystem {
   }
 
   void physicsStep(float dt) override;
+  void componentAdded(Component& c) override;
   void componentDestroyed(Component& c) override;
 
  private:
@@ -107,6 +114,7 @@ class PhysicsWorld : public EngineSystem {
   enum class Kind : std::uint8_t { Unclassified, Moving, Static };
   struct Entry {
     Collider* collider = nullptr;
+    GameObject* object = nullptr;  // the collider's, which it never leaves: one hop less per pair
     std::uint64_t serial = 0;  // 0: free slot
     WorldShape shape;          // statics: as inserted; moving: as of the last step
     Bounds bounds;
@@ -117,8 +125,14 @@ class PhysicsWorld : public EngineSystem {
     bool gone = false;     // object marked for destruction (moving entries, as of this step)
     bool trigger = false;  // the collider's flag: moving entries as of this step, statics as classified
     bool large = false;    // too big for the grid (moving entries, as of this step)
-    // Moving entries: the static candidates around `near` (bounds grown by the margin), valid while the
-    // grid's version is `candidatesOf`.
+    // Some component of the object hears triggers: moving entries as of this step; statics since it was
+    // set, so possibly true when no longer so (a pair is then delivered the long way, to nobody).
+    bool listens = false;
+    // Moving: the only collider of a root body without children and with at most one rigid body (this
+    // entry's), so nothing but that body moves it, and it carries nothing else.
+    bool alone = false;
+    // Moving entries: the static candidates around `near` (bounds grown by the margin), valid while
+    // candidateStamp() is `candidatesOf`.
     Bounds near;
     std::uint64_t candidatesOf = 0;
     std::uint32_t firstCandidate = 0, candidateCount = 0;
@@ -127,20 +141,26 @@ class PhysicsWorld : public EngineSystem {
     Bounds bounds;
     std::uint32_t entry;
     bool trigger;
+    bool listens;
     std::uint64_t serial;
   };
   struct Pair {
     std::uint64_t serialA, serialB;  // serialA < serialB
     std::uint32_t a, b;              // entries
+    bool listens;                    // either side's entry listened when the pair was found
     friend bool operator<(const Pair& x, const Pair& y) {
       return x.serialA != y.serialA ? x.serialA < y.serialA : x.serialB < y.serialB;
     }
     friend bool operator==(const Pair& x, const Pair& y) { return x.serialA == y.serialA && x.serialB == y.serialB; }
   };
   enum class Event : std::uint8_t { Exit, Entry, Stay };
+  /// A mover in one of its cells, with what the pair test among movers reads: once sorted by cell, a
+  /// cell's neighbours lie side by side and are compared without visiting their entries.
   struct CellItem {
     std::uint64_t key;
+    Bounds bounds;
     std::uint32_t entry;
+    bool trigger;
   };
   struct CastHit {
     RaycastHit hit;
@@ -165,14 +185,22 @@ class PhysicsWorld : public EngineSystem {
 
   void classifyPending();
   void classify(std::uint32_t e);
-  void integrateBodies(float dt);
-  void pushBodiesOutOfSolids();
-  void refreshMoving();
-  void findPairs();
+  /// Pushes `en`'s rigid body (when it is solid and not kinematic) out of the solid statics it is in.
+  void pushOutOfSolids(const Entry& en);
+  /// Moves the bodies, pushes them out of solids and reads every mover where it then stands.
+  void settleMovers(float dt);
+  void refreshMover(std::uint32_t e, std::uint64_t stamp);
+  void findMoverPairs();
+  /// Sorts nextPairs_ into pair order.
+  void sortPairs();
+  void packCandidates();
+  void gatherCandidates(Entry& en, std::uint64_t stamp);
+  /// Changes whenever a candidate list may be out of date: statics came, went, or began to listen.
+  std::uint64_t candidateStamp() const { return grid_.version() + staticStamp_; }
   void considerPair(std::uint32_t a, std::uint32_t b);
   void considerStatic(std::uint32_t m, const Candidate& s, const WorldShape& shape);
-  /// Calls visit(static entry, its shape) for the solid static colliders whose bounds meet `area`, from the
-  /// candidates of mover `en` when they cover it, else from the grid.
+  /// Calls visit(static entry, its serial, its shape) for the solid static colliders whose bounds meet
+  /// `area`, from the candidates of mover `en` when they cover it, else from the grid.
   template <class F>
   void forSolidStaticsNear(const Entry& en, const Bounds& area, F&& visit) const;
   void dispatch();
@@ -181,7 +209,10 @@ class PhysicsWorld : public EngineSystem {
   void addToMoving(std::uint32_t e);
   void removeFromMoving(std::uint32_t e);
   bool sameBody(const Entry& a, const Entry& b) const;
-  static bool gone(const GameObject& o);
+  /// Marked for destruction, itself or an ancestor.
+  bool gone(const GameObject& o) const;
+  /// Whether any object is marked for destruction: asked before reaching for a cold entry to ask it.
+  bool anyMarked() const { return engine_.pendingDestroyCount() != 0; }
   static bool onLayer(const Collider& c, std::uint32_t mask);
 
   Engine& engine_;
@@ -189,12 +220,20 @@ class PhysicsWorld : public EngineSystem {
   std::vector<std::uint32_t> moving_;
   StaticGrid grid_;
   std::vector<Rigidbody*> bodies_;
+  std::vector<std::uint64_t> bodyMoved_;  // beside bodies_: the step that last integrated each
+  std::uint64_t steps_ = 0;
   std::uint64_t nextSerial_ = 1;
   std::size_t colliderCount_ = 0;
+  std::uint64_t staticStamp_ = 0;   // bumped when a static entry begins to listen
+  std::uint64_t removals_ = 0;      // colliders that left the world
+  std::uint64_t listenerAdds_ = 0;  // trigger-hearing components added to any object
+  std::uint64_t removalsAtFind_ = 0, listenerAddsAtFind_ = 0;  // as they were when the pairs were found
 
   // Per-step scratch, kept for its capacity.
   std::vector<CellItem> cellItems_;
   std::vector<CellItem> cellScratch_;
+  std::vector<std::uint32_t> shared_;  // movers taken after every push
+  glm::ivec3 cellsLo_{0}, cellsHi_{0};  // the block of cells the movers span this step
   std::vector<std::uint32_t> largeMoving_;
   std::vector<Candidate> candidates_;  // each mover's list, one after another, and lists given up
   std::vector<WorldShape> candidateShapes_;  // beside candidates_: the static shapes, read in order
@@ -203,6 +242,7 @@ class PhysicsWorld : public EngineSystem {
   std::size_t liveCandidates_ = 0;
   std::vector<Pair> pairs_;      // overlapping at the last step, sorted
   std::vector<Pair> nextPairs_;  // being found
+  std::vector<Pair> pairScratch_;
   std::vector<std::pair<Pair, Event>> events_;
   std::vector<CastHit> castHits_;
   std::vector<std::uint32_t> overlapScratch_;

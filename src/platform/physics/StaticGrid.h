@@ -31,6 +31,9 @@ class StaticGrid {
   static constexpr float kCellSize = 4.0f;  ///< m
   static constexpr long long kMaxCellsPerItem = 64;
 
+  static constexpr int kKeyBias = 1048576;  ///< cell coordinates are stored offset by it, 21 bits each
+  static constexpr std::uint64_t kKeyMask = (1ull << 21) - 1;
+
   /// The cells that bounds touch, inclusive.
   struct CellRange {
     glm::ivec3 lo{0}, hi{0};
@@ -52,9 +55,14 @@ class StaticGrid {
     return {{cellOf(b.min.x), cellOf(b.min.y), cellOf(b.min.z)}, {cellOf(b.max.x), cellOf(b.max.y), cellOf(b.max.z)}};
   }
   static std::uint64_t key(int x, int y, int z) {
-    constexpr std::uint64_t kMask = (1ull << 21) - 1;
-    return ((static_cast<std::uint64_t>(x + 1048576) & kMask) << 42) |
-           ((static_cast<std::uint64_t>(y + 1048576) & kMask) << 21) | (static_cast<std::uint64_t>(z + 1048576) & kMask);
+    return ((static_cast<std::uint64_t>(x + kKeyBias) & kKeyMask) << 42) |
+           ((static_cast<std::uint64_t>(y + kKeyBias) & kKeyMask) << 21) |
+           (static_cast<std::uint64_t>(z + kKeyBias) & kKeyMask);
+  }
+  /// The cell a key was made from (for cells that cellOf can give).
+  static glm::ivec3 cellOfKey(std::uint64_t k) {
+    return {static_cast<int>((k >> 42) & kKeyMask) - kKeyBias, static_cast<int>((k >> 21) & kKeyMask) - kKeyBias,
+            static_cast<int>(k & kKeyMask) - kKeyBias};
   }
   /// Where a key lands in a table of 2^bits slots: the keys of neighbouring cells differ in few bits.
   static std::size_t slotOf(std::uint64_t key, int bits) {

@@ -16,6 +16,7 @@
 #include "platform/services/AnalyticsSender.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/random.h>
@@ -92,10 +93,47 @@ std::uint64_t splitmix(std::uint64_t& state) {
   return z ^ (z >> 31);
 }
 
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is loaded when a collector is first named, not with the program: it brings some thirty
+// shared libraries, and loading those would cost every run without a collector a good part of its start.
+// Only the system's own libcurl is asked for, by its library name.
+#define BG_CURL_FUNCTIONS(X)                                                                             \
+  X(global_init) X(url) X(url_set) X(url_get) X(url_cleanup) X(free) X(easy_init) X(easy_setopt)          \
+  X(easy_getinfo) X(easy_cleanup) X(easy_strerror) X(multi_init) X(multi_add_handle) X(multi_remove_handle) \
+  X(multi_perform) X(multi_info_read) X(multi_poll) X(multi_wakeup) X(multi_cleanup) X(slist_append)    \
+  X(slist_free_all)
+
+struct CurlLibrary {
+#define BG_CURL_MEMBER(name) decltype(&::curl_##name) name = nullptr;
+  BG_CURL_FUNCTIONS(BG_CURL_MEMBER)
+#undef BG_CURL_MEMBER
+  std::string error;  // why it could not be loaded; empty when it was
+};
+
+const CurlLibrary& loadCurl() {
+  static const CurlLibrary loaded = [] {
+    CurlLibrary c;
+    void* handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* why = ::dlerror();
+      c.error = std::string("libcurl could not be loaded: ") + (why ? why : "not found");
+      return c;
+    }
+#define BG_CURL_LOAD(name)                                                            \
+    c.name = reinterpret_cast<decltype(c.name)>(::dlsym(handle, "curl_" #name));       \
+    if (!c.name && c.error.empty()) c.error = "libcurl has no curl_" #name;
+    BG_CURL_FUNCTIONS(BG_CURL_LOAD)
+#undef BG_CURL_LOAD
+    if (c.error.empty()) c.global_init(CURL_GLOBAL_DEFAULT);
+    return c;
+  }();
+  return loaded;
 }
+
+/// The loaded library; only on paths that made sure it is there (initCurlOnce returned true).
+const CurlLibrary& lib() { return loadCurl(); }
+
+/// Loads libcurl once; false when it cannot be had.
+bool initCurlOnce() { return loadCurl().error.empty(); }
 
 void say(const std::string& text) { std::fprintf(stderr, "brewgrove: analytics: %s\n", text.c_str()); }
 
@@ -126,25 +164,25 @@ std::int64_t getState(sqlite3* db, const char* name) {
 }  // namespace
 
 std::optional<std::string> collectorUrlProblem(const std::string& url) {
-  initCurlOnce();
-  CURLU* u = curl_url();
+  if (!initCurlOnce()) return loadCurl().error + "; the collector needs it";
+  CURLU* u = lib().url();
   if (!u) return "the collector URL could not be checked (out of memory)";
   std::optional<std::string> problem;
-  if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+  if (lib().url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
     problem = "the collector is not a well-formed URL; give one such as https://collector.example/events";
   } else {
     char* scheme = nullptr;
     char* host = nullptr;
-    curl_url_get(u, CURLUPART_SCHEME, &scheme, 0);
+    lib().url_get(u, CURLUPART_SCHEME, &scheme, 0);
     const bool web = scheme && (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0);
     if (!web)
       problem = "the collector URL must start with http:// or https://";
-    else if (curl_url_get(u, CURLUPART_HOST, &host, 0) != CURLUE_OK || !host || !*host)
+    else if (lib().url_get(u, CURLUPART_HOST, &host, 0) != CURLUE_OK || !host || !*host)
       problem = "the collector URL has no host";
-    curl_free(scheme);
-    curl_free(host);
+    lib().free(scheme);
+    lib().free(host);
   }
-  curl_url_cleanup(u);
+  lib().url_cleanup(u);
   return problem;
 }
 
@@ -161,10 +199,10 @@ struct AnalyticsSender::Http {
   curl_slist* headers = nullptr;
   double retryAfter = 0;  // s, from the last answer; 0 when absent
 
-  ~Http() {
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
-    curl_slist_free_all(headers);
+  ~Http() {  // anything here was made by the loaded library
+    if (easy) lib().easy_cleanup(easy);
+    if (multi) lib().multi_cleanup(multi);
+    if (headers) lib().slist_free_all(headers);
   }
 
   // Only the status acknowledges; the body is read and dropped, whatever its size.
@@ -188,24 +226,24 @@ struct AnalyticsSender::Http {
 
 AnalyticsSender::AnalyticsSender(std::filesystem::path database, CollectorSettings settings)
     : database_(std::move(database)), settings_(std::move(settings)), http_(std::make_unique<Http>()) {
-  initCurlOnce();
-  if (CURLU* u = curl_url()) {
+  const bool http = initCurlOnce();
+  if (CURLU* u = http ? lib().url() : nullptr) {
     char* host = nullptr;
     char* port = nullptr;
-    if (curl_url_set(u, CURLUPART_URL, settings_.url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    if (lib().url_set(u, CURLUPART_URL, settings_.url.c_str(), 0) == CURLUE_OK &&
+        lib().url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
       where_ = host;
-      if (curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) where_ += std::string(":") + port;
+      if (lib().url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) where_ += std::string(":") + port;
     }
-    curl_free(host);
-    curl_free(port);
-    curl_url_cleanup(u);
+    lib().free(host);
+    lib().free(port);
+    lib().url_cleanup(u);
   }
   if (where_.empty()) where_ = "the collector";
   unsigned char seed[8] = {};
   realRandom(seed, sizeof seed);  // jitter only; a zero seed still spreads retries a little
   std::memcpy(&jitterState_, seed, sizeof seed);
-  http_->multi = curl_multi_init();
+  if (http) http_->multi = lib().multi_init();
   thread_ = std::thread([this] { run(); });
 }
 
@@ -232,7 +270,7 @@ void AnalyticsSender::stop() {
     stopping_ = true;
   }
   cv_.notify_one();
-  if (http_->multi) curl_multi_wakeup(http_->multi);
+  if (http_->multi) lib().multi_wakeup(http_->multi);
   thread_.join();
 }
 
@@ -327,43 +365,47 @@ AnalyticsSender::Outcome AnalyticsSender::post(const std::string& body, long& st
                                                std::string& why) {
   Http& h = *http_;
   if (!h.easy) {
-    h.easy = curl_easy_init();
+    if (!h.multi) {  // no library, or no memory for it
+      why = initCurlOnce() ? "no HTTP client" : loadCurl().error;
+      return Outcome::TryLater;
+    }
+    h.easy = lib().easy_init();
     if (!h.easy || !h.multi) {
       why = "no HTTP client";
       return Outcome::TryLater;
     }
-    h.headers = curl_slist_append(h.headers, "Content-Type: application/json");
-    h.headers = curl_slist_append(h.headers, "Expect:");  // no 100-continue round trip
-    curl_easy_setopt(h.easy, CURLOPT_URL, settings_.url.c_str());
-    curl_easy_setopt(h.easy, CURLOPT_HTTPHEADER, h.headers);
-    curl_easy_setopt(h.easy, CURLOPT_USERAGENT, "brewgrove");
-    curl_easy_setopt(h.easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h.easy, CURLOPT_FOLLOWLOCATION, 0L);  // a redirect is not an acknowledgement
-    curl_easy_setopt(h.easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h.easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h.easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h.easy, CURLOPT_WRITEFUNCTION, &Http::onBody);
-    curl_easy_setopt(h.easy, CURLOPT_HEADERFUNCTION, &Http::onHeader);
-    curl_easy_setopt(h.easy, CURLOPT_HEADERDATA, &h);
+    h.headers = lib().slist_append(h.headers, "Content-Type: application/json");
+    h.headers = lib().slist_append(h.headers, "Expect:");  // no 100-continue round trip
+    lib().easy_setopt(h.easy, CURLOPT_URL, settings_.url.c_str());
+    lib().easy_setopt(h.easy, CURLOPT_HTTPHEADER, h.headers);
+    lib().easy_setopt(h.easy, CURLOPT_USERAGENT, "brewgrove");
+    lib().easy_setopt(h.easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib().easy_setopt(h.easy, CURLOPT_FOLLOWLOCATION, 0L);  // a redirect is not an acknowledgement
+    lib().easy_setopt(h.easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib().easy_setopt(h.easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib().easy_setopt(h.easy, CURLOPT_NOSIGNAL, 1L);
+    lib().easy_setopt(h.easy, CURLOPT_WRITEFUNCTION, &Http::onBody);
+    lib().easy_setopt(h.easy, CURLOPT_HEADERFUNCTION, &Http::onHeader);
+    lib().easy_setopt(h.easy, CURLOPT_HEADERDATA, &h);
     const long timeoutMs = static_cast<long>(std::ceil(settings_.requestTimeout * 1000.0));
-    curl_easy_setopt(h.easy, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(h.easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    lib().easy_setopt(h.easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+    lib().easy_setopt(h.easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
   }
   h.retryAfter = 0;
-  curl_easy_setopt(h.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(h.easy, CURLOPT_POSTFIELDS, body.data());
+  lib().easy_setopt(h.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  lib().easy_setopt(h.easy, CURLOPT_POSTFIELDS, body.data());
 
-  curl_multi_add_handle(h.multi, h.easy);
+  lib().multi_add_handle(h.multi, h.easy);
   CURLcode result = CURLE_OK;
   bool finished = false;
   while (!finished) {
     int running = 0;
-    if (curl_multi_perform(h.multi, &running) != CURLM_OK) {
+    if (lib().multi_perform(h.multi, &running) != CURLM_OK) {
       result = CURLE_FAILED_INIT;
       break;
     }
     int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(h.multi, &left)) {
+    while (CURLMsg* m = lib().multi_info_read(h.multi, &left)) {
       if (m->msg == CURLMSG_DONE) {
         result = m->data.result;
         finished = true;
@@ -371,19 +413,19 @@ AnalyticsSender::Outcome AnalyticsSender::post(const std::string& body, long& st
     }
     if (finished) break;
     if (pastDeadline()) {
-      curl_multi_remove_handle(h.multi, h.easy);
+      lib().multi_remove_handle(h.multi, h.easy);
       return Outcome::Aborted;
     }
-    curl_multi_poll(h.multi, nullptr, 0, 100, nullptr);
+    lib().multi_poll(h.multi, nullptr, 0, 100, nullptr);
   }
-  curl_multi_remove_handle(h.multi, h.easy);
+  lib().multi_remove_handle(h.multi, h.easy);
 
   retryAfter = h.retryAfter;
   if (result != CURLE_OK) {
-    why = curl_easy_strerror(result);
+    why = lib().easy_strerror(result);
     return Outcome::TryLater;
   }
-  curl_easy_getinfo(h.easy, CURLINFO_RESPONSE_CODE, &status);
+  lib().easy_getinfo(h.easy, CURLINFO_RESPONSE_CODE, &status);
   if (status >= 200 && status < 300) return Outcome::Acknowledged;
   why = "HTTP " + std::to_string(status);
   if (status == 408 || status == 429 || status >= 500) return Outcome::TryLater;
