@@ -17,6 +17,7 @@
 #include "production/MaterialDroppedMovement.h"
 #include "production/MaterialDropperFirstSection.h"
 #include "production/PotionCollectingController.h"
+#include "rewards/LevelGoal.h"
 #include "trade/CustomerController.h"
 #include "trade/MoneyManager.h"
 
@@ -32,6 +33,8 @@ constexpr double kHop = 0.5 + 1.0 / 60.0;
 // Money pieces each money point pays out per payout, and the time between payouts, s.
 constexpr int kPayout = 3;
 constexpr double kPayoutEvery = 1.0;
+// Earnings no busy run comes near, in money pieces.
+constexpr float kOutOfReach = 99999.0f;
 
 template <class T>
 void collect(Engine& engine, std::vector<Ref<T>>& out) {
@@ -101,6 +104,14 @@ void BusyLevel::atFirstFrame() {
   collect(e, trays_);
   collect(e, moneyPoints_);
   if (GameObject* p = e.find("Player")) player_ = Ref<Collider>(p->get<Collider>());
+  // A won level opens its end panels and stops earning: the goal goes out of reach, its bar with it.
+  std::vector<Ref<LevelGoal>> goals;
+  collect(e, goals);
+  for (auto& g : goals)
+    if (LevelGoal* goal = g.get()) {
+      goal->target = kOutOfReach;
+      goal->atFirstFrame();
+    }
 
   const Template* look = nullptr;
   for (auto& pile : piles_)
