@@ -85,6 +85,7 @@ glm::vec3 BusyLevel::randomSpot() {
 void BusyLevel::spawnCustomer(Walker& w) {
   CustomerController* c = CustomerController::CreateAtRandomSpawn(engine());
   w.customer = Ref<CustomerController>(c);
+  w.legs = Ref<NavMeshAgent>(c ? c->gameObject().get<NavMeshAgent>() : nullptr);
   if (c) c->potion_shelf = w.post;
 }
 
@@ -118,7 +119,8 @@ void BusyLevel::atFirstFrame() {
     if (pile && pile->instantiateMaterial) look = pile->instantiateMaterial.get();
   pieces_.resize(look ? static_cast<std::size_t>(std::max(0, pieces)) : 0);
   for (Piece& p : pieces_) {
-    GameObject* o = e.instantiate(*look, randomSpot(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f), &gameObject());
+    // Roots, as the pieces the stations make are: their flights move them in world space.
+    GameObject* o = e.instantiate(*look, randomSpot(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     // A piece on its way touches nothing, like the pieces flying into a machine.
     for (const auto& c : o->components())
       if (auto* collider = dynamic_cast<Collider*>(c.get())) collider->setEnabled(false);
@@ -129,8 +131,7 @@ void BusyLevel::atFirstFrame() {
 int BusyLevel::walkingCustomers() const {
   int n = 0;
   for (const Walker& w : walkers_)
-    if (CustomerController* c = w.customer.get())
-      if (auto* agent = c->gameObject().get<NavMeshAgent>(); agent && agent->enabled()) ++n;
+    if (const NavMeshAgent* agent = w.legs.get(); agent && agent->enabled()) ++n;
   return n;
 }
 
@@ -167,12 +168,11 @@ void BusyLevel::keepStationsWorking() {
 void BusyLevel::everyFrame() {
   const double now = engine().time().time;
   for (Walker& w : walkers_) {
-    CustomerController* c = w.customer.get();
-    if (!c) {
+    if (!w.customer) {
       spawnCustomer(w);  // served and gone: a new one comes
       continue;
     }
-    NavMeshAgent* agent = c->gameObject().get<NavMeshAgent>();
+    NavMeshAgent* agent = w.legs.get();
     if (agent && agent->enabled() && (agent->remainingDistance() < kArrived || now - w.postedAt > kGiveUp))
       if (GameObject* post = w.post.get()) {
         post->setPosition(randomSpot());

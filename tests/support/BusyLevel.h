@@ -29,6 +29,7 @@ class KazanFireController;
 class MaterialDroppedMovement;
 class MaterialDropperFirstSection;
 class MoneyManager;
+class NavMeshAgent;
 class PotionCollectingController;
 class PreferenceStore;
 
@@ -61,6 +62,7 @@ class BusyLevel : public Component {
  private:
   struct Walker {
     Ref<CustomerController> customer;
+    Ref<NavMeshAgent> legs;
     ObjRef post;
     double postedAt = 0.0;  // s, when the post last moved
   };
