@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Component.h"
 #include "platform/physics/MovingBody.h"
@@ -78,6 +79,8 @@ class NavMeshAgent : public Component, public MovingBody {
   glm::vec3 placedAt_{0.0f};             // the object's world position as last written by the system
   glm::vec3 stepFrom_{0.0f};             // where the last crowd step (or placing) left the agent
   glm::vec3 drift_{0.0f};                // m/s the last step moved it by, carried on between steps
+  bool facing_ = false;                  // turned to face `velocity_`, and left at `faced_` since
+  glm::quat faced_{1.0f, 0.0f, 0.0f, 0.0f};  // the object's world rotation when it came to face it
   float remaining_ = 0.0f;               // path length left, as of the last crowd step
   float sentSpeed_ = -1.0f, sentAcceleration_ = -1.0f, sentRadius_ = -1.0f, sentHeight_ = -1.0f;
 };

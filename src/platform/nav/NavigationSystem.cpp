@@ -306,6 +306,7 @@ bool NavigationSystem::place(NavMeshAgent& a) {
   a.arrived_ = false;
   a.destinationChanged_ = a.hasDestination_;
   a.velocity_ = glm::vec3(0.0f);
+  a.facing_ = false;
   return true;
 }
 
@@ -371,7 +372,10 @@ void NavigationSystem::follow(NavMeshAgent& a, float stepDt) {
   const glm::vec3 pos = toVec(ag->npos);
   o.setPosition(pos);
   a.placedAt_ = o.position();
-  a.velocity_ = toVec(ag->vel);
+  if (const glm::vec3 v = toVec(ag->vel); v != a.velocity_) {
+    a.velocity_ = v;
+    a.facing_ = false;
+  }
   a.drift_ = (pos - a.stepFrom_) / stepDt;
   a.stepFrom_ = pos;
 
@@ -410,15 +414,20 @@ void NavigationSystem::coast(NavMeshAgent& a, float dt) {
 
 void NavigationSystem::turn(NavMeshAgent& a, float dt) {
   if (!a.updateRotation) return;
+  GameObject& o = a.gameObject();
+  const glm::quat now = o.rotation();
+  // Already facing the way it walks, and neither that way nor the object turned since: the sums below
+  // would come out the same as when it got there (a frame between two steps, mostly).
+  if (a.facing_ && now == a.faced_) return;
   const glm::vec3 flat(a.velocity_.x, 0.0f, a.velocity_.z);
   const float speed = glm::length(flat);
   if (speed <= kTurnMinSpeed) return;
-  GameObject& o = a.gameObject();
   const glm::quat want = lookRotation(flat / speed);
-  const glm::quat now = o.rotation();
   const float angle = 2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(now, want))));
   const float step = glm::radians(clampFinite(a.angularSpeed, 0.0f, 1e6f, 0.0f)) * dt;
   if (angle > 1e-5f) o.setRotation(angle <= step ? want : glm::slerp(now, want, step / angle));
+  a.facing_ = angle <= step;
+  a.faced_ = o.rotation();
 }
 
 void NavigationSystem::everyFrame(float dt) {
