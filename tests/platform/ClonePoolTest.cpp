@@ -97,6 +97,9 @@ std::string describe(const GameObject& root) {
   return out.str();
 }
 
+// A class no level file can name: nothing says how to make one fresh.
+struct Unregistered : Component {};
+
 class ClonePoolTest : public test::GameFixture {
  protected:
   void SetUp() override {
@@ -199,6 +202,8 @@ TEST_F(ClonePoolTest, AComponentDestroyedOnItsOwnIsBackInItsPlaceInTheNextClone)
   const std::string fresh = made(c);
   engine->destroy(c->get<BoxCollider>());
   engine->destroy(c->child(0)->get<Specimen>());
+  // One added in code and destroyed again leaves the clone whole: it is freed, not set aside.
+  engine->destroy(c->add<Unregistered>());
   frames(1);
   EXPECT_EQ(c->get<BoxCollider>(), nullptr);
   EXPECT_EQ(c->child(0)->get<Specimen>(), nullptr);
@@ -219,6 +224,7 @@ TEST_F(ClonePoolTest, ACloneThatNoLongerHasItsTemplatesShapeIsFreedNotKept) {
       {"a child moved away", [](Engine&, GameObject& c) { c.child(0)->setParent(nullptr); }},
       {"a child destroyed", [](Engine& e, GameObject& c) { e.destroy(c.child(1)); }},
       {"a component added", [](Engine&, GameObject& c) { c.add<Specimen>(); }},
+      {"a component of a class it cannot renew added", [](Engine&, GameObject& c) { c.add<Unregistered>(); }},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.change);

@@ -152,6 +152,8 @@ void ClonePool::renew(std::unique_ptr<Component>& owned) {
 }
 
 bool ClonePool::park(std::unique_ptr<Component>& owned, std::uint32_t place) {
+  // One added in code may be of a class that cannot be made fresh; the clone will not fit then anyway.
+  if (!owned->type_ || !owned->type_->recyclable()) return false;
   GameObject* root = &owned->gameObject();
   while (root && root->cloneOf_ == 0) root = root->parent_;
   const Pool* p = root ? find(root->cloneOf_) : nullptr;
