@@ -303,10 +303,12 @@ TEST(ClonePool, TheBusyLevelPlaysTheSameWithRecycledClonesAsWithNewOnes) {
     }
     return std::make_pair(out.str(), engine.keptClones());
   };
-  const auto [recycled, kept] = play(true);
-  const auto [built, none] = play(false);
-  EXPECT_GT(kept, 10u) << "clones were recycled";
-  EXPECT_EQ(none, 0u);
+  const auto withPool = play(true);
+  const auto without = play(false);
+  const std::string& recycled = withPool.first;
+  const std::string& built = without.first;
+  EXPECT_GT(withPool.second, 10u) << "clones were recycled";
+  EXPECT_EQ(without.second, 0u);
   EXPECT_TRUE(recycled == built) << "the runs part at " << [&] {
     std::size_t i = 0;
     while (i < recycled.size() && i < built.size() && recycled[i] == built[i]) ++i;

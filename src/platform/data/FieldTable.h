@@ -393,7 +393,7 @@ class Fields {
         [member](void* o, const Json& j, LoadContext& cx, const std::string& p) {
           FieldCodec<V>::read(static_cast<Owner*>(o)->*member, j, cx, p);
         },
-        copier(member), carrier(member, false));
+        copier(member), carrier<false>(member));
     return *this;
   }
   /// A numeric field (or an array of numbers) with the values it accepts.
@@ -404,7 +404,7 @@ class Fields {
         [member, range](void* o, const Json& j, LoadContext& cx, const std::string& p) {
           FieldCodec<V>::read(static_cast<Owner*>(o)->*member, j, cx, p, range);
         },
-        copier(member), carrier(member, false));
+        copier(member), carrier<false>(member));
     return *this;
   }
   /// A buffer the class fills as it runs (not a level-design value): a recycled clone keeps its storage,
@@ -412,7 +412,7 @@ class Fields {
   template <class V>
   Fields& keep(V Owner::*member) {
     static_assert(requires(V& v) { v.clear(); }, "a kept buffer is emptied with clear()");
-    table_.addKept(carrier(member, true));
+    table_.addKept(carrier<true>(member));
     return *this;
   }
   template <class F>
@@ -433,13 +433,13 @@ class Fields {
       return {};
     }
   }
-  template <class V>
-  static FieldTable::Carrier carrier(V Owner::*member, bool empty) {
+  /// Moves the member aside around the renewal (emptied with `Empty`), when that cannot throw.
+  template <bool Empty, class V>
+  static FieldTable::Carrier carrier(V Owner::*member) {
     if constexpr (std::is_nothrow_move_constructible_v<V> && std::is_nothrow_move_assignable_v<V>) {
-      return [member, empty](void* o, FieldTable::Inner inner) {
+      return [member](void* o, FieldTable::Inner inner) {
         V kept = std::move(static_cast<Owner*>(o)->*member);
-        if constexpr (requires { kept.clear(); })
-          if (empty) kept.clear();
+        if constexpr (Empty) kept.clear();
         inner();
         static_cast<Owner*>(o)->*member = std::move(kept);
       };
