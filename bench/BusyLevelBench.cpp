@@ -14,6 +14,7 @@
 #include "support/BusyLevel.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/services/PreferenceStore.h"
 
 namespace bg {
@@ -72,6 +73,10 @@ void BM_BusyLevelFrame(benchmark::State& state) {
     state.counters[std::string(kPhases[i].name) + "_us"] = sums[i] / frames * 1e6;
   state.counters["walking"] = scene.busy->walkingCustomers();
   state.counters["objects"] = static_cast<double>(engine.objectCount());
+  if (auto* world = PhysicsWorld::of(engine)) {
+    state.counters["movers"] = static_cast<double>(world->movingCount());
+    state.counters["pairs"] = static_cast<double>(world->triggerPairCount());
+  }
   if (scene.busy->walkingCustomers() < 90 * scale)
     state.SkipWithError(("only " + std::to_string(scene.busy->walkingCustomers()) + " customers walking").c_str());
 }

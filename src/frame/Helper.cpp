@@ -53,31 +53,42 @@ GameObject* Helper::Alive(const ObjRef& r) {
 }
 
 Helper::RisingArc::RisingArc(glm::vec3 start, glm::vec3 end)
-    : centre((start + end) * 0.5f - kArcDrop), fromCentre(start - centre), toCentre(end - centre) {}
+    : centre((start + end) * 0.5f - kArcDrop), turn(start - centre, end - centre) {}
 
-glm::vec3 Helper::slerp(glm::vec3 a, glm::vec3 b, float t) {
-  const float la = glm::length(a);
-  const float lb = glm::length(b);
-  if (la < 1e-6f || lb < 1e-6f) return a + (b - a) * t;
-  const glm::vec3 ua = a / la;
-  const glm::vec3 ub = b / lb;
-  const float cosAngle = std::clamp(glm::dot(ua, ub), -1.0f, 1.0f);
-  const float length = la + (lb - la) * t;
-  if (cosAngle > 0.9999f) return glm::normalize(ua + (ub - ua) * t) * length;  // no turn worth the trig
-  // `perp` is the unit vector in the plane of the turn that stands at right angles to a's direction.
-  glm::vec3 perp;
+glm::vec3 Helper::slerp(glm::vec3 a, glm::vec3 b, float t) { return Slerp(a, b).at(t); }
+
+Helper::Slerp::Slerp(glm::vec3 a, glm::vec3 b)
+    : kind_(Kind::Straight), a_(a), b_(b), ua_(0.0f), ub_(0.0f), perp_(0.0f), la_(glm::length(a)),
+      lb_(glm::length(b)), angle_(0.0f) {
+  if (la_ < 1e-6f || lb_ < 1e-6f) return;
+  ua_ = a / la_;
+  ub_ = b / lb_;
+  const float cosAngle = std::clamp(glm::dot(ua_, ub_), -1.0f, 1.0f);
+  if (cosAngle > 0.9999f) {
+    kind_ = Kind::Near;  // no turn worth the trig
+    return;
+  }
+  kind_ = Kind::Turn;
+  // `perp_` is the unit vector in the plane of the turn that stands at right angles to a's direction.
   if (cosAngle < -0.9999f) {
     // Opposite directions span no plane. This happens to the rising arcs when an item moves straight up
     // or down by more than 2 m: we then turn through the vertical plane that holds world X, so on
     // screen the item swings out sideways, where the camera (looking along +Z) sees the arc, rather
     // than towards or away from the camera, where it would look like a straight line.
-    const glm::vec3 side = std::abs(ua.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 0, 1);
-    perp = glm::normalize(side - ua * glm::dot(side, ua));
+    const glm::vec3 side = std::abs(ua_.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 0, 1);
+    perp_ = glm::normalize(side - ua_ * glm::dot(side, ua_));
   } else {
-    perp = glm::normalize(ub - ua * cosAngle);
+    perp_ = glm::normalize(ub_ - ua_ * cosAngle);
   }
-  const float angle = std::acos(cosAngle) * t;
-  return (ua * std::cos(angle) + perp * std::sin(angle)) * length;
+  angle_ = std::acos(cosAngle);
+}
+
+glm::vec3 Helper::Slerp::at(float t) const {
+  if (kind_ == Kind::Straight) return a_ + (b_ - a_) * t;
+  const float length = la_ + (lb_ - la_) * t;
+  if (kind_ == Kind::Near) return glm::normalize(ua_ + (ub_ - ua_) * t) * length;
+  const float angle = angle_ * t;
+  return (ua_ * std::cos(angle) + perp_ * std::sin(angle)) * length;
 }
 
 Routine Helper::ScaleChanger(ObjRef changeScaleObject, glm::vec3 startScale, glm::vec3 finishScale, float duration) {

@@ -54,6 +54,19 @@ struct Helper {
   /// b's in the plane they span, the length goes linearly from |a| to |b|. With a zero vector there is
   /// no direction to turn, and the result is the straight lerp.
   static glm::vec3 slerp(glm::vec3 a, glm::vec3 b, float t);
+  /// slerp(a, b, t) for one pair of vectors and many t: what does not depend on t is worked out once
+  /// (a flight asks for a point of the same turn every frame). Gives exactly what slerp gives.
+  class Slerp {
+   public:
+    Slerp(glm::vec3 a, glm::vec3 b);
+    glm::vec3 at(float t) const;
+
+   private:
+    enum class Kind : unsigned char { Straight, Near, Turn };
+    Kind kind_;
+    glm::vec3 a_, b_, ua_, ub_, perp_;
+    float la_, lb_, angle_;
+  };
 
   // The pieces of the timed step, shared with the other flights of items.
 
@@ -65,9 +78,10 @@ struct Helper {
   static GameObject* Alive(const ObjRef& r);
   /// The rising arc between two points: it turns around a centre 1 m below their midpoint.
   struct RisingArc {
-    glm::vec3 centre, fromCentre, toCentre;
+    glm::vec3 centre;
+    Slerp turn;  // from the start to the end, around the centre
     RisingArc(glm::vec3 start, glm::vec3 end);
-    glm::vec3 at(float t) const { return centre + slerp(fromCentre, toCentre, t); }
+    glm::vec3 at(float t) const { return centre + turn.at(t); }
   };
 };
 

@@ -94,12 +94,15 @@ void InstantiatedSingleMaterials::refreshMachineLabel() {
 
 Routine InstantiatedSingleMaterials::CollectFlowers() {
   if (instantiatedMaterialList.empty()) co_return;
-  std::vector<ObjRef> leaving(instantiatedMaterialList.rbegin(), instantiatedMaterialList.rend());
-  instantiatedMaterialList.clear();
+  // The pile's pieces leave, last laid first; the pile starts anew in the emptied list of the last run,
+  // so neither list is made again. One run at a time (currentlyDestroying), so one spare list will do.
+  leaving_.clear();
+  leaving_.swap(instantiatedMaterialList);
   InstantiateMaterialDropPointDecrease();
   currentlyDestroying = true;
 
-  for (const ObjRef& pieceRef : leaving) {
+  for (std::size_t left = leaving_.size(); left-- > 0;) {
+    const ObjRef pieceRef = leaving_[left];
     UISecondManager* inventory = UISecondManager::instance.get();
     GameObject* piece = pieceRef.get();
     // A piece that went missing from the pile was still made and counted by the machine: it is

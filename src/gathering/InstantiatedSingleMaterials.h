@@ -64,6 +64,8 @@ class InstantiatedSingleMaterials : public Component {
   Routine CollectFlowers();
   /// Asks the machine to show its new pile count.
   void refreshMachineLabel();
+
+  std::vector<ObjRef> leaving_;  // the pieces of the run under way
 };
 
 }  // namespace bg

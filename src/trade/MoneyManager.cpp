@@ -106,8 +106,35 @@ void MoneyManager::countPiece() {
   }
 }
 
+namespace {
+// The pieces lying when a pick-up began, in a list lent by the money point and given back when the
+// pick-up ends or is cut short: pick-ups may overlap, and none of them makes a list of its own.
+class Snapshot {
+ public:
+  Snapshot(std::vector<std::vector<ObjRef>>& spares, const std::vector<ObjRef>& of) : spares_(spares) {
+    if (!spares_.empty()) {
+      list_ = std::move(spares_.back());
+      spares_.pop_back();
+    }
+    list_.assign(of.begin(), of.end());
+  }
+  ~Snapshot() {
+    list_.clear();
+    spares_.push_back(std::move(list_));
+  }
+  Snapshot(const Snapshot&) = delete;
+  Snapshot& operator=(const Snapshot&) = delete;
+  auto rbegin() const { return list_.rbegin(); }
+  auto rend() const { return list_.rend(); }
+
+ private:
+  std::vector<std::vector<ObjRef>>& spares_;
+  std::vector<ObjRef> list_;
+};
+}  // namespace
+
 Routine MoneyManager::MoneyCollecting(ObjRef player) {
-  const std::vector<ObjRef> lying = moneyList;
+  const Snapshot lying(spareLists_, moneyList);
   line = 0;
   column = 0;
   if (GameObject* cursor = spawnPosition.get()) cursor->setPosition(origPoisitonOfSpawnPoint);

@@ -69,6 +69,8 @@ class MoneyManager : public Component {
  private:
   /// Counts one piece leaving the pile: money, the level's earnings, a short vibration.
   void countPiece();
+
+  std::vector<std::vector<ObjRef>> spareLists_;  // lent to the pick-ups under way (MoneyCollecting)
 };
 
 }  // namespace bg

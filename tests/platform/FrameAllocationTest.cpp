@@ -210,16 +210,20 @@ TEST(FrameAllocation, ACrowdWalkingBackAndForthAllocatesNothing) {
 }  // namespace
 }  // namespace bg
 
+#include "frame/UIManager.h"
 #include "support/BusyLevel.h"
 
 namespace bg {
 namespace {
 
-// The heaviest level with every area bought and a crowd at work (tests/support/BusyLevel.h): customers walking
-// and pieces hopping, each hop a routine begun anew. Once the crowd is out and every list has grown to
-// its size, a steady frame allocates nothing. The stations are left idle here: every piece a station
-// makes is a fresh clone of its template, and a clone is built from the template's file data.
+// The heaviest level with every area bought and a crowd at work (tests/support/BusyLevel.h): customers
+// walking, pieces hopping (each hop a routine begun anew), grinders, cauldrons and money points at work,
+// their pieces collected by the player and the HUD's counters moving, and the sounds of all of it going
+// through SDL_mixer on the dummy driver. Every piece a station makes is a clone of a template, and every
+// clone gone is kept for the next (the clone pool): once the level has run long enough for the most
+// pieces, signs and routines ever alive at once to have been alive, a steady frame allocates nothing.
 TEST(FrameAllocation, TheBusyLevelAllocatesNothingInASteadyFrame) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
   dtAllocSetCustom(countingDetourAlloc, detourFree);
   {
     test::TempDir dir;
@@ -229,19 +233,30 @@ TEST(FrameAllocation, TheBusyLevelAllocatesNothingInASteadyFrame) {
     Engine engine;
     engine.setPrefs(&prefs);
     engine.setSceneSource(std::make_unique<JsonSceneSource>(levels, levels / "build.json"));
+    SdlAudio mixer;
+    ASSERT_TRUE(mixer.open()) << mixer.error();
+    AudioSystem& audio = AudioSystem::of(engine);
+    audio.setBackend(&mixer);
     engine.loadScene(2);
     for (int i = 0; i < 90; ++i) engine.runFrame(1.0f / 60.0f);
     BusyLevel* busy = BusyLevel::Start(engine, 100, 300);
-    busy->stations = false;
-    for (int i = 0; i < 900; ++i) engine.runFrame(1.0f / 60.0f);  // landed, spread out, every list sized
+    // A minute: landed, spread out, stations at full work and every list at its high-water mark.
+    for (int i = 0; i < 3600; ++i) engine.runFrame(1.0f / 60.0f);
     const long long hops = busy->hops();
+    const std::size_t sounds = audio.played().size();
+    const int money = UIManager::Instance->score;
+    const std::size_t kept = engine.keptClones();
     gAllocations = 0;
     gCounting = true;
-    for (int i = 0; i < 120; ++i) engine.runFrame(1.0f / 60.0f);
+    for (int i = 0; i < 300; ++i) engine.runFrame(1.0f / 60.0f);
     gCounting = false;
     EXPECT_GE(busy->walkingCustomers(), 95);
     EXPECT_GT(busy->hops() - hops, 300) << "every piece flew at least once";
+    EXPECT_GT(UIManager::Instance->score, money) << "money was picked up";
+    EXPECT_GT(audio.played().size(), sounds + 20) << "and heard";
+    EXPECT_GT(kept, 0u) << "clones were kept for reuse";
     EXPECT_EQ(gAllocations.load(), 0);
+    audio.setBackend(nullptr);
   }
   dtAllocSetCustom(nullptr, nullptr);
 }

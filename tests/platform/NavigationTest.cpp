@@ -87,6 +87,34 @@ TEST_F(NavigationTest, TwoAgentsCrossingAvoidEachOther) {
   EXPECT_LT(flat(b.gameObject().position(), {-5, 0, 0}), 0.3f);
 }
 
+// The crowd steps every other frame at 60 frames a second; in between the agent moves on by itself, so
+// the walk shows no stutter: every frame moves it about as far as the one before, with no frame at rest.
+TEST_F(NavigationTest, BetweenTheCrowdsStepsAnAgentMovesOnSmoothly) {
+  load({ground(), walker("A", {-8, 0, 0}, R"("speed": 3, "acceleration": 100, "stoppingDistance": 0.3)")});
+  NavMeshAgent& a = agent("A");
+  a.setDestination({8, 0, 0});
+  frames(30);  // up to speed
+  glm::vec3 last = a.gameObject().position();
+  float shortest = 1e9f, longest = 0.0f;
+  for (int i = 0; i < 60; ++i) {
+    frames(1);
+    const glm::vec3 now = a.gameObject().position();
+    const float moved = flat(now, last);
+    shortest = std::min(shortest, moved);
+    longest = std::max(longest, moved);
+    EXPECT_NEAR(now.y, 0.0f, 0.01f);
+    last = now;
+  }
+  EXPECT_NEAR(shortest, 3.0f / 60.0f, 0.01f);
+  EXPECT_NEAR(longest, 3.0f / 60.0f, 0.01f);
+  // Arrived, it stands on its spot without creeping past it between steps.
+  frames(300);
+  const glm::vec3 stopped = a.gameObject().position();
+  EXPECT_LT(flat(stopped, {8, 0, 0}), 0.35f);
+  frames(1);
+  EXPECT_EQ(a.gameObject().position(), stopped);
+}
+
 TEST_F(NavigationTest, AnAgentThatIsOffLeavesItsObjectAloneAndWalksOnWhenSwitchedOn) {
   load({ground(), walker("A", {-5, 0, 0})});
   NavMeshAgent& a = agent("A");

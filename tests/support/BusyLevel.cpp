@@ -17,6 +17,7 @@
 #include "production/MaterialDroppedMovement.h"
 #include "production/MaterialDropperFirstSection.h"
 #include "production/PotionCollectingController.h"
+#include "rewards/LevelGoal.h"
 #include "trade/CustomerController.h"
 #include "trade/MoneyManager.h"
 
@@ -32,6 +33,8 @@ constexpr double kHop = 0.5 + 1.0 / 60.0;
 // Money pieces each money point pays out per payout, and the time between payouts, s.
 constexpr int kPayout = 3;
 constexpr double kPayoutEvery = 1.0;
+// Earnings no busy run comes near, in money pieces.
+constexpr float kOutOfReach = 99999.0f;
 
 template <class T>
 void collect(Engine& engine, std::vector<Ref<T>>& out) {
@@ -82,6 +85,7 @@ glm::vec3 BusyLevel::randomSpot() {
 void BusyLevel::spawnCustomer(Walker& w) {
   CustomerController* c = CustomerController::CreateAtRandomSpawn(engine());
   w.customer = Ref<CustomerController>(c);
+  w.legs = Ref<NavMeshAgent>(c ? c->gameObject().get<NavMeshAgent>() : nullptr);
   if (c) c->potion_shelf = w.post;
 }
 
@@ -101,13 +105,22 @@ void BusyLevel::atFirstFrame() {
   collect(e, trays_);
   collect(e, moneyPoints_);
   if (GameObject* p = e.find("Player")) player_ = Ref<Collider>(p->get<Collider>());
+  // A won level opens its end panels and stops earning: the goal goes out of reach, its bar with it.
+  std::vector<Ref<LevelGoal>> goals;
+  collect(e, goals);
+  for (auto& g : goals)
+    if (LevelGoal* goal = g.get()) {
+      goal->target = kOutOfReach;
+      goal->atFirstFrame();
+    }
 
   const Template* look = nullptr;
   for (auto& pile : piles_)
     if (pile && pile->instantiateMaterial) look = pile->instantiateMaterial.get();
   pieces_.resize(look ? static_cast<std::size_t>(std::max(0, pieces)) : 0);
   for (Piece& p : pieces_) {
-    GameObject* o = e.instantiate(*look, randomSpot(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f), &gameObject());
+    // Roots, as the pieces the stations make are: their flights move them in world space.
+    GameObject* o = e.instantiate(*look, randomSpot(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     // A piece on its way touches nothing, like the pieces flying into a machine.
     for (const auto& c : o->components())
       if (auto* collider = dynamic_cast<Collider*>(c.get())) collider->setEnabled(false);
@@ -118,8 +131,7 @@ void BusyLevel::atFirstFrame() {
 int BusyLevel::walkingCustomers() const {
   int n = 0;
   for (const Walker& w : walkers_)
-    if (CustomerController* c = w.customer.get())
-      if (auto* agent = c->gameObject().get<NavMeshAgent>(); agent && agent->enabled()) ++n;
+    if (const NavMeshAgent* agent = w.legs.get(); agent && agent->enabled()) ++n;
   return n;
 }
 
@@ -156,12 +168,11 @@ void BusyLevel::keepStationsWorking() {
 void BusyLevel::everyFrame() {
   const double now = engine().time().time;
   for (Walker& w : walkers_) {
-    CustomerController* c = w.customer.get();
-    if (!c) {
+    if (!w.customer) {
       spawnCustomer(w);  // served and gone: a new one comes
       continue;
     }
-    NavMeshAgent* agent = c->gameObject().get<NavMeshAgent>();
+    NavMeshAgent* agent = w.legs.get();
     if (agent && agent->enabled() && (agent->remainingDistance() < kArrived || now - w.postedAt > kGiveUp))
       if (GameObject* post = w.post.get()) {
         post->setPosition(randomSpot());

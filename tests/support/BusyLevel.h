@@ -6,7 +6,8 @@
 //              relaunched as soon as it lands, so the given count is always in the air
 //   stations   grinders stay fed, cauldrons stay lit and stocked, every full pile and tray is collected
 //              by the player (its pieces fly to the player and the HUD's counters change)
-//   HUD        the money points pay out pieces every second, which the player picks up
+//   HUD        the money points pay out pieces every second, which the player picks up; the level's
+//              goal is moved out of reach, so that the level stays at work instead of ending
 // Nothing is saved on purpose: the store sees only what the level's components write.
 #pragma once
 
@@ -28,6 +29,7 @@ class KazanFireController;
 class MaterialDroppedMovement;
 class MaterialDropperFirstSection;
 class MoneyManager;
+class NavMeshAgent;
 class PotionCollectingController;
 class PreferenceStore;
 
@@ -60,6 +62,7 @@ class BusyLevel : public Component {
  private:
   struct Walker {
     Ref<CustomerController> customer;
+    Ref<NavMeshAgent> legs;
     ObjRef post;
     double postedAt = 0.0;  // s, when the post last moved
   };

@@ -68,6 +68,7 @@ class Component {
  private:
   friend class Engine;
   friend class GameObject;
+  friend class ClonePool;
   GameObject* object_ = nullptr;
   const ComponentType* type_ = nullptr;
   SlotId id_;

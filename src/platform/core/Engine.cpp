@@ -1,11 +1,13 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/ClonePool.h"
 #include "platform/services/PreferenceStore.h"
 
 namespace bg {
@@ -55,6 +57,11 @@ Component* lookupComponent(SlotId id) { return gCurrent ? gCurrent->componentAt(
 
 void Engine::registerTeardown(std::function<void()> f) { teardowns().push_back(std::move(f)); }
 
+Template::Template() {
+  static std::atomic<std::uint64_t> next{1};
+  serial_ = next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void Engine::registerSystem(SystemSlot slot, SystemFactory f) {
   const auto i = static_cast<std::size_t>(slot);
   if (i >= systemFactories().size()) throw std::logic_error("no such system slot");
@@ -62,7 +69,7 @@ void Engine::registerSystem(SystemSlot slot, SystemFactory f) {
   systemFactories()[i] = std::move(f);
 }
 
-Engine::Engine() {
+Engine::Engine() : clones_(std::make_unique<ClonePool>(*this)) {
   gCurrent = this;
   const SystemFactories& factories = systemFactories();
   for (std::size_t i = 0; i < factories.size(); ++i) {
@@ -84,6 +91,7 @@ Engine::~Engine() {
   physicsList_.clear();
   startQueue_.clear();
   roots_.clear();
+  clones_->clear();
   for (auto& o : objectSlots_) {
     if (o) {
       for (auto& c : o->components_) c->destroyed_ = true;
@@ -155,9 +163,19 @@ void Engine::place(GameObject* root, GameObject* parent) {
   objectBecameActive(*root);
 }
 
+GameObject* Engine::makeClone(const Template& t) {
+  const bool recycled = recycleClones && t.recyclable() && clones_->prepare(t);
+  GameObject* root = recycled ? clones_->take(t) : nullptr;
+  if (!root) root = t.build(*this);
+  if (root && recycled) root->cloneOf_ = t.serial();
+  return root;
+}
+
+std::size_t Engine::keptClones() const { return clones_->kept(); }
+
 GameObject* Engine::instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation,
                                 GameObject* parent) {
-  GameObject* root = t.build(*this);
+  GameObject* root = makeClone(t);
   if (!root) return nullptr;
   // Pose first, hooks after: the clone's atLoad must already see where it stands.
   root->localPosition_ = parent ? parent->inverseTransformPoint(position) : position;
@@ -167,7 +185,7 @@ GameObject* Engine::instantiate(const Template& t, const glm::vec3& position, co
 }
 
 GameObject* Engine::instantiate(const Template& t, GameObject* parent) {
-  GameObject* root = t.build(*this);
+  GameObject* root = makeClone(t);
   if (!root) return nullptr;
   place(root, parent);
   return root;
@@ -202,7 +220,7 @@ void Engine::detach(GameObject* o) {
   o->parent_ = nullptr;
 }
 
-void Engine::destroyNow(GameObject* o) {
+void Engine::destroyNow(GameObject* o, bool mayRecycle) {
   if (!o) return;
   // Disable the subtree (whenDisabled, routines end) while it is still whole.
   if (o->activeInHierarchy_) {
@@ -223,6 +241,12 @@ void Engine::destroyNow(GameObject* o) {
   };
   drop(*o);
   detach(o);
+  clones_->reclaim(*o);
+  // Checked last: a whenDisabled above may have changed the tree.
+  if (mayRecycle && o->cloneOf_ != 0 && recycleClones && clones_->fits(*o)) {
+    clones_->keep(*o);
+    return;
+  }
   std::function<void(GameObject&)> release = [&](GameObject& x) {
     for (auto* ch : x.children_) release(*ch);
     x.children_.clear();
@@ -246,7 +270,11 @@ void Engine::destroyComponentNow(Component* c) {
   componentSlots_.release(c->id_.index);
   if (c->type_ && c->type_->hasTriggers) --c->object_->triggerListeners_;
   auto& list = c->object_->components_;
-  std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+  const auto it = std::find_if(list.begin(), list.end(), [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+  if (it == list.end()) return;
+  // A clone that may be kept keeps the component's storage for its next life.
+  if (recycleClones) clones_->park(*it, static_cast<std::uint32_t>(it - list.begin()));
+  list.erase(it);
 }
 
 GameObject* Engine::find(std::string_view path) const {
@@ -405,6 +433,9 @@ RoutineHandle Engine::beginRoutine(Component& owner, Routine r) {
   s.running = false;
   s.waited = 0.0;
   const RoutineHandle h{routineSlots_.id(index)};
+  // Room for a few at the first: a component seldom runs more at once, so its list hardly ever grows
+  // again (and a recycled clone keeps it, see ClonePool.h).
+  if (owner.routines_.capacity() == 0) owner.routines_.reserve(4);
   owner.routines_.push_back(index);
   resumeSlot(index);
   return h;
@@ -530,6 +561,8 @@ void Engine::doSceneLoad() {
     }
   }
   for (auto* r : old) destroyNow(r);
+  // The next scene clones other templates: what the last one kept would only take up memory.
+  clones_->clear();
   std::erase_if(destroyQueue_, [](const ObjRef& r) { return !r; });
   std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.object; });
   activeScene_ = index;
@@ -634,7 +667,7 @@ void Engine::endOfFrame() {
     for (auto& r : componentDestroyScratch_) destroyComponentNow(r.get());
     destroyScratch_.clear();
     destroyScratch_.swap(destroyQueue_);
-    for (auto& r : destroyScratch_) destroyNow(r.get());
+    for (auto& r : destroyScratch_) destroyNow(r.get(), true);
   }
 }
 

@@ -48,6 +48,7 @@ namespace bg {
 class PreferenceStore;
 class Vibration;
 class Analytics;
+class ClonePool;
 
 /// Frame time. `deltaTime` is the scaled frame time, or the physics step length while physics runs.
 struct Time {
@@ -61,8 +62,6 @@ struct Time {
   bool inPhysics = false;
 };
 
-/// A stored object tree that can be cloned into the scene. Built by the data layer from a template
-/// file, or in code by tests.
 /// The phases of a frame, in frame order (see the top of this file), for the per-phase timing.
 enum class FramePhase : std::uint8_t { SceneLoad, FirstFrame, Physics, EveryFrame, Routines, Animation, Tweens, Render,
                                        EndOfFrame, Count };
@@ -72,12 +71,26 @@ struct FramePhaseTimes {
   double operator[](FramePhase p) const { return seconds[static_cast<int>(p)]; }
 };
 
+/// A stored object tree that can be cloned into the scene. Built by the data layer from a template
+/// file, or in code by tests.
 class Template {
  public:
+  Template();
   virtual ~Template() = default;
+  Template(const Template&) = delete;
+  Template& operator=(const Template&) = delete;
   /// Creates the staged (not yet placed) object tree; the engine places it and runs its hooks.
   virtual GameObject* build(Engine& engine) const = 0;
   virtual const std::string& path() const = 0;
+  /// Whether every build holds nothing but what its components' field tables, enabled flags and the
+  /// objects' names, tags, layers, active flags and poses say, so that a destroyed clone can be made
+  /// into a new one by copying those (ClonePool.h). A template that sets anything else in code says no.
+  virtual bool recyclable() const { return false; }
+  /// A number no other template of the run has, by which the clone pool knows it.
+  std::uint64_t serial() const { return serial_; }
+
+ private:
+  std::uint64_t serial_;
 };
 
 /// A system's refusal of a freshly built scene (see EngineSystem::sceneBuilt); `what()` says why.
@@ -189,7 +202,8 @@ class Engine {
   GameObject* createStaged(std::string name, GameObject* parent = nullptr);
   /// Puts a staged tree into the scene under `parent` (or as a root) and runs its hooks in tree order.
   void place(GameObject* root, GameObject* parent = nullptr);
-  /// Clones a template at a world pose; atLoad and whenEnabled of the clone run inside this call.
+  /// Clones a template at a world pose; atLoad and whenEnabled of the clone run inside this call. The
+  /// clone may be made of a destroyed clone of the same template (see ClonePool.h), fresh all the same.
   GameObject* instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation,
                           GameObject* parent = nullptr);
   /// Clones a template as a child of `parent`, keeping the template's local pose.
@@ -202,6 +216,11 @@ class Engine {
   void destroyImmediate(GameObject* o) { destroyNow(o); }
   /// Keeps a root object (and its subtree) through scene loads.
   void markSurvive(GameObject* o);
+  /// Destroyed clones of recyclable templates are kept and made into new clones (ClonePool.h). Off,
+  /// every clone is built anew from its template: the game must play the same either way.
+  bool recycleClones = true;
+  /// Destroyed clones kept for reuse.
+  std::size_t keptClones() const;
 
   /// Root objects, survivors included, in scene order.
   const std::vector<GameObject*>& roots() const { return roots_; }
@@ -246,6 +265,7 @@ class Engine {
  private:
   friend class GameObject;
   friend class Component;
+  friend class ClonePool;
 
   struct RoutineSlot {
     Routine::Handle handle;
@@ -267,7 +287,10 @@ class Engine {
   void killRoutinesOf(Component& c);
   void killRoutineSlot(std::uint32_t index);
   void resumeSlot(std::uint32_t index);
-  void destroyNow(GameObject* o);
+  /// `mayRecycle`: a clone of a recyclable template goes to the clone pool instead of being freed.
+  void destroyNow(GameObject* o, bool mayRecycle = false);
+  /// A clone of `t`, staged: from the clone pool when it holds one, else built.
+  GameObject* makeClone(const Template& t);
   void destroyComponentNow(Component* c);
   void detach(GameObject* o);
   static void markInScene(GameObject& o);
@@ -314,6 +337,7 @@ class Engine {
   std::vector<ObjRef> destroyScratch_;
   std::vector<Ref<Component>> componentDestroyScratch_;
 
+  std::unique_ptr<ClonePool> clones_;
   std::unique_ptr<SceneSource> sceneSource_;
   int activeScene_ = -1;
   int pendingScene_ = -1;

@@ -29,8 +29,14 @@ glm::vec3 GameObject::localEulerAngles() const { return quatToEuler(localRotatio
 void GameObject::setLocalEulerAngles(const glm::vec3& d) { localRotation_ = eulerToQuat(d); }
 
 glm::mat4 GameObject::localToWorld() const {
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                glm::scale(glm::mat4(1.0f), localScale_);
+  // Translation, rotation and scale written straight into the matrix: the same numbers as multiplying
+  // the three matrices out (every other term of those products is a zero), at a tenth of the work,
+  // which matters because colliders and flights ask for it every step.
+  glm::mat4 m = glm::mat4_cast(localRotation_);
+  m[0] *= localScale_.x;
+  m[1] *= localScale_.y;
+  m[2] *= localScale_.z;
+  m[3] = glm::vec4(localPosition_, 1.0f);
   return parent_ ? parent_->localToWorld() * m : m;
 }
 

@@ -121,6 +121,7 @@ class GameObject {
  private:
   friend class Engine;
   friend class Component;
+  friend class ClonePool;
   void refreshActive(bool parentActive);
   Engine* engine_;
   SlotId id_;
@@ -133,6 +134,7 @@ class GameObject {
   bool survives_ = false;
   bool inScene_ = false;  // created into the scene (not a template being built)
   std::uint32_t triggerListeners_ = 0;  // beside the transform: read where the pose is read
+  std::uint64_t cloneOf_ = 0;  // the root of a clone of the template with this serial (0: not a clone)
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};

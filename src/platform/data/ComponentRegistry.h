@@ -7,6 +7,8 @@
 #pragma once
 
 #include <map>
+#include <new>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,24 @@ class ComponentRegistry {
   std::map<std::string, ComponentType*, std::less<>> types_;
 };
 
+/// Destroys `c` and constructs a T anew in its storage, with its fields' and kept buffers' storage carried
+/// over (FieldTable::carry); returns the new object. Out of memory while constructing it cannot be
+/// undone halfway: it ends the program, as any failed allocation in a frame does.
+template <class T>
+Component* renewInPlace(Component& c) noexcept {
+  struct Renew {
+    T* at;
+    T* fresh = nullptr;
+    static void run(void* self) {
+      auto& r = *static_cast<Renew*>(self);
+      r.at->~T();
+      r.fresh = ::new (static_cast<void*>(r.at)) T();
+    }
+  } renew{static_cast<T*>(&c)};
+  componentType<T>().fields->carry(&c, FieldTable::Inner{&Renew::run, &renew});
+  return renew.fresh;
+}
+
 template <class T>
 struct ComponentRegistrar {
   template <class Describe>
@@ -44,6 +64,14 @@ struct ComponentRegistrar {
     describe(f);
     t.fields = &fields;
     t.methods = &methods;
+    if constexpr (std::is_default_constructible_v<T>) {
+      if (fields.copyable()) {
+        t.renew = &renewInPlace<T>;
+        t.copyFields = [](Component& to, const Component& from, const IdRemap& ids) {
+          fields.copy(static_cast<Component*>(&to), static_cast<const Component*>(&from), ids);
+        };
+      }
+    }
     ComponentRegistry::instance().add(t);
   }
 };

@@ -20,6 +20,33 @@ void FieldTable::read(void* owner, const Json& j, LoadContext& cx, const std::st
   }
 }
 
+void FieldTable::copy(void* to, const void* from, const IdRemap& ids) const {
+  for (const Copier& c : copiers_) c(to, from, ids);
+}
+
+void FieldTable::carry(void* owner, Inner renew) const { carryFrom(0, owner, renew); }
+
+// One field a level: each holds its field's value on its own stack frame while the levels below it
+// run, and the last runs the renewal; no storage is taken for the values set aside.
+void FieldTable::carryFrom(std::size_t i, void* owner, Inner renew) const {
+  while (i < carriers_.size() && !carriers_[i]) ++i;
+  if (i == carriers_.size()) {
+    renew();
+    return;
+  }
+  struct Rest {
+    const FieldTable* table;
+    std::size_t next;
+    void* owner;
+    Inner renew;
+  } rest{this, i + 1, owner, renew};
+  carriers_[i](owner, Inner{[](void* r) {
+                              auto& x = *static_cast<Rest*>(r);
+                              x.table->carryFrom(x.next, x.owner, x.renew);
+                            },
+                            &rest});
+}
+
 namespace detail {
 
 std::string jsonTypeName(const Json& j) {

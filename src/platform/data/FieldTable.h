@@ -18,8 +18,14 @@
 // own, and count and size fields name theirs, so that a level file cannot ask for two billion particles:
 //
 //     f.field("maxParticles", &ParticleEffect::maxParticles, Range{0, 10000});
+//
+// The table also knows how to copy each field from one object of the class to another (FieldCopy),
+// which is how a recycled clone takes its template's values again (platform/core/ClonePool.h), and how
+// to carry a field's storage over the object's renewal. A class with a field of a type that has no
+// FieldCopy is never recycled.
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +39,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Component.h"
+#include "platform/core/ComponentType.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Ref.h"
@@ -226,23 +233,114 @@ struct FieldCodec<std::vector<V>> {
   }
 };
 
-/// The field table of one class (a component or a record): how to read each named field.
+/// How a field's value goes from a template's prototype to a clone made from it (ClonePool.h): copied,
+/// with the references into the prototype turned into the clone's own. Defined for the types whose
+/// copy is known to be whole; `possible()` is false for a record with a field that has none.
+template <class V>
+struct FieldCopy {};
+
+template <class V>
+concept CopyableField = requires(V& to, const V& from, const IdRemap& ids) {
+  FieldCopy<V>::copy(to, from, ids);
+  { FieldCopy<V>::possible() } -> std::same_as<bool>;
+};
+
+/// Values that hold no reference: copied as they are.
+template <class V>
+struct PlainFieldCopy {
+  static void copy(V& to, const V& from, const IdRemap&) { to = from; }
+  static bool possible() { return true; }
+};
+template <class V>
+  requires std::is_arithmetic_v<V> || std::is_enum_v<V>
+struct FieldCopy<V> : PlainFieldCopy<V> {};
+template <>
+struct FieldCopy<std::string> : PlainFieldCopy<std::string> {};
+template <int N>
+struct FieldCopy<glm::vec<N, float, glm::defaultp>> : PlainFieldCopy<glm::vec<N, float, glm::defaultp>> {};
+template <>
+struct FieldCopy<Sprite> : PlainFieldCopy<Sprite> {};
+template <>
+struct FieldCopy<TemplateRef> : PlainFieldCopy<TemplateRef> {};
+
+template <>
+struct FieldCopy<ObjRef> {
+  static void copy(ObjRef& to, const ObjRef& from, const IdRemap& ids) { to = ObjRef(ids.object(from.id())); }
+  static bool possible() { return true; }
+};
+template <class T>
+struct FieldCopy<Ref<T>> {
+  static void copy(Ref<T>& to, const Ref<T>& from, const IdRemap& ids) { to = Ref<T>(ids.component(from.id())); }
+  static bool possible() { return true; }
+};
+/// The level design's callbacks; listeners added at run time are not the template's.
+template <>
+struct FieldCopy<EventList> {
+  static void copy(EventList& to, const EventList& from, const IdRemap& ids) {
+    to.removeAllListeners();
+    auto& list = to.persistent();
+    list = from.persistent();
+    for (Callback& c : list) {
+      c.target = ObjRef(ids.object(c.target.id()));
+      c.component = ids.component(c.component);
+    }
+  }
+  static bool possible() { return true; }
+};
+template <CopyableField V>
+struct FieldCopy<std::vector<V>> {
+  static void copy(std::vector<V>& to, const std::vector<V>& from, const IdRemap& ids) {
+    to.resize(from.size());
+    for (std::size_t i = 0; i < from.size(); ++i) FieldCopy<V>::copy(to[i], from[i], ids);
+  }
+  static bool possible() { return FieldCopy<V>::possible(); }
+};
+
+/// The field table of one class (a component or a record): how to read each named field, and how to
+/// copy and carry them all.
 class FieldTable {
  public:
   using Reader = std::function<void(void* owner, const Json& j, LoadContext& cx, const std::string& path)>;
-  void add(std::string name, Reader r) {
+  /// Copies one field from `from` into `to`; empty for a type without a FieldCopy.
+  using Copier = std::function<void(void* to, const void* from, const IdRemap& ids)>;
+  /// A call made without owning it.
+  struct Inner {
+    void (*call)(void*);
+    void* context;
+    void operator()() const { call(context); }
+  };
+  /// Moves one field of `owner` aside, runs `inner` (which renews the owner in place) and moves it back.
+  using Carrier = std::function<void(void* owner, Inner inner)>;
+
+  void add(std::string name, Reader r, Copier c, Carrier carry) {
+    if (!c) copyable_ = false;
     names_.push_back(name);
     readers_[std::move(name)] = std::move(r);
+    copiers_.push_back(std::move(c));
+    carriers_.push_back(std::move(carry));
   }
+  /// Storage that is carried over a renewal (emptied) but never read from files or copied.
+  void addKept(Carrier carry) { carriers_.push_back(std::move(carry)); }
   /// Reads every member of `j` except those in `skip` into `owner`; unknown members are errors.
   void read(void* owner, const Json& j, LoadContext& cx, const std::string& path,
             std::initializer_list<std::string_view> skip = {}) const;
   const std::vector<std::string>& names() const { return names_; }
   bool has(std::string_view n) const { return readers_.find(n) != readers_.end(); }
+  /// Every field has a copy: copy() copies the whole of what the files can set.
+  bool copyable() const { return copyable_; }
+  /// Copies every field from `from` into `to` (both of this table's class); needs copyable().
+  void copy(void* to, const void* from, const IdRemap& ids) const;
+  /// Runs `renew` (which destroys `owner` and constructs it anew in place) with every field and kept
+  /// storage moved aside, and moves them back into the new object, so their buffers are not made again.
+  void carry(void* owner, Inner renew) const;
 
  private:
+  void carryFrom(std::size_t i, void* owner, Inner renew) const;
   std::map<std::string, Reader, std::less<>> readers_;
   std::vector<std::string> names_;
+  std::vector<Copier> copiers_;
+  std::vector<Carrier> carriers_;
+  bool copyable_ = true;
 };
 
 /// Record types inside components (a pool entry, a list row) describe themselves with `describe`.
@@ -269,6 +367,19 @@ concept DescribedRecord = requires(Fields<V>& f) { V::describe(f); };
 template <DescribedRecord V>
 struct FieldCodec<V> : RecordCodec<V> {};
 
+/// A record read through its own table (not one with a codec of its own, which may work out more than
+/// its fields): made anew and its fields copied, as reading it from a file does.
+template <DescribedRecord V>
+  requires std::is_base_of_v<RecordCodec<V>, FieldCodec<V>> && std::is_default_constructible_v<V> &&
+           std::is_move_assignable_v<V>
+struct FieldCopy<V> {
+  static void copy(V& to, const V& from, const IdRemap& ids) {
+    to = V{};
+    RecordCodec<V>::table().copy(&to, &from, ids);
+  }
+  static bool possible() { return RecordCodec<V>::table().copyable(); }
+};
+
 /// The builder a class's description gets.
 template <class Owner>
 class Fields {
@@ -277,17 +388,31 @@ class Fields {
   /// A field; a number takes the default range of its type.
   template <class V>
   Fields& field(std::string name, V Owner::*member) {
-    table_.add(std::move(name), [member](void* o, const Json& j, LoadContext& cx, const std::string& p) {
-      FieldCodec<V>::read(static_cast<Owner*>(o)->*member, j, cx, p);
-    });
+    table_.add(
+        std::move(name),
+        [member](void* o, const Json& j, LoadContext& cx, const std::string& p) {
+          FieldCodec<V>::read(static_cast<Owner*>(o)->*member, j, cx, p);
+        },
+        copier(member), carrier<false>(member));
     return *this;
   }
   /// A numeric field (or an array of numbers) with the values it accepts.
   template <RangedCodec V>
   Fields& field(std::string name, V Owner::*member, Range range) {
-    table_.add(std::move(name), [member, range](void* o, const Json& j, LoadContext& cx, const std::string& p) {
-      FieldCodec<V>::read(static_cast<Owner*>(o)->*member, j, cx, p, range);
-    });
+    table_.add(
+        std::move(name),
+        [member, range](void* o, const Json& j, LoadContext& cx, const std::string& p) {
+          FieldCodec<V>::read(static_cast<Owner*>(o)->*member, j, cx, p, range);
+        },
+        copier(member), carrier<false>(member));
+    return *this;
+  }
+  /// A buffer the class fills as it runs (not a level-design value): a recycled clone keeps its storage,
+  /// emptied, instead of growing it again (ClonePool.h).
+  template <class V>
+  Fields& keep(V Owner::*member) {
+    static_assert(requires(V& v) { v.clear(); }, "a kept buffer is emptied with clear()");
+    table_.addKept(carrier<true>(member));
     return *this;
   }
   template <class F>
@@ -297,6 +422,31 @@ class Fields {
   }
 
  private:
+  template <class V>
+  static FieldTable::Copier copier(V Owner::*member) {
+    if constexpr (CopyableField<V>) {
+      if (!FieldCopy<V>::possible()) return {};
+      return [member](void* to, const void* from, const IdRemap& ids) {
+        FieldCopy<V>::copy(static_cast<Owner*>(to)->*member, static_cast<const Owner*>(from)->*member, ids);
+      };
+    } else {
+      return {};
+    }
+  }
+  /// Moves the member aside around the renewal (emptied with `Empty`), when that cannot throw.
+  template <bool Empty, class V>
+  static FieldTable::Carrier carrier(V Owner::*member) {
+    if constexpr (std::is_nothrow_move_constructible_v<V> && std::is_nothrow_move_assignable_v<V>) {
+      return [member](void* o, FieldTable::Inner inner) {
+        V kept = std::move(static_cast<Owner*>(o)->*member);
+        if constexpr (Empty) kept.clear();
+        inner();
+        static_cast<Owner*>(o)->*member = std::move(kept);
+      };
+    } else {
+      return {};
+    }
+  }
   FieldTable& table_;
   MethodTable* methods_;
 };

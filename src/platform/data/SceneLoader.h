@@ -45,6 +45,8 @@ class JsonTemplate final : public Template {
   JsonTemplate(TemplateLibrary& lib, std::string relPath, nlohmann::json object);
   GameObject* build(Engine& engine) const override;
   const std::string& path() const override { return path_; }
+  /// A file says nothing that the field tables, enabled flags and object settings do not hold.
+  bool recyclable() const override { return true; }
   /// What one clone holds.
   const Expansion& expansion() const { return expansion_; }
 

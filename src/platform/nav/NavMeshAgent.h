@@ -6,8 +6,9 @@
 // point of the mesh (the object moves there).
 //
 // The walking itself is done by NavigationSystem with DetourCrowd, in the per-frame phase of the frame
-// order right after the components' everyFrame hooks: agents follow a path around obstacles, keep
-// apart from each other, slow down on arrival and stop within `stoppingDistance` of the destination.
+// order right after the components' everyFrame hooks (the crowd steps 30 times a second and agents
+// move on smoothly between its steps): agents follow a path around obstacles, keep apart from each
+// other, slow down on arrival and stop within `stoppingDistance` of the destination.
 // The agent follows its object's world position: code that moves the object while the agent is on
 // (or moves a parent) puts the agent where the object now stands.
 //
@@ -19,6 +20,7 @@
 #include <cstdint>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Component.h"
 #include "platform/physics/MovingBody.h"
@@ -75,7 +77,11 @@ class NavMeshAgent : public Component, public MovingBody {
   glm::vec3 target_{0.0f};               // the destination as put on the mesh
   unsigned int targetPolygon_ = 0;       // the mesh polygon holding `target_`
   glm::vec3 placedAt_{0.0f};             // the object's world position as last written by the system
-  float remaining_ = 0.0f;               // path length left, as of the last frame step
+  glm::vec3 stepFrom_{0.0f};             // where the last crowd step (or placing) left the agent
+  glm::vec3 drift_{0.0f};                // m/s the last step moved it by, carried on between steps
+  bool facing_ = false;                  // turned to face `velocity_`, and left at `faced_` since
+  glm::quat faced_{1.0f, 0.0f, 0.0f, 0.0f};  // the object's world rotation when it came to face it
+  float remaining_ = 0.0f;               // path length left, as of the last crowd step
   float sentSpeed_ = -1.0f, sentAcceleration_ = -1.0f, sentRadius_ = -1.0f, sentHeight_ = -1.0f;
 };
 

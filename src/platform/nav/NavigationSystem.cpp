@@ -76,14 +76,25 @@ dtCrowdAgentParams crowdParams(const NavMeshAgent& a) {
   p.collisionQueryRange = p.radius * NavigationSystem::kAvoidanceRangeRadii;
   p.pathOptimizationRange = p.radius * 30.0f;
   p.separationWeight = 2.0f;
-  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                  DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+  // No visibility shortcuts (DT_CROWD_OPTIMIZE_VIS): they cost a ray cast along the mesh for every
+  // agent at every step, and on these levels' few, large polygons they never found a shorter way (the
+  // player bot's runs through the three levels came out the same without them). The topology pass
+  // still mends a path that a detour around others has left crooked.
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE |
+                  DT_CROWD_SEPARATION;
   p.obstacleAvoidanceType = kAvoidanceSetting;
   p.queryFilterType = 0;
   return p;
 }
 
 glm::vec3 toVec(const float* v) { return {v[0], v[1], v[2]}; }
+
+// DetourCrowd makes the cells of its neighbour grid three times the agent radius it is given, and each
+// agent's neighbour search spans its whole range (kAvoidanceRangeRadii): at the mesh's radius that is
+// nine cells by nine, most of them empty. Given a third of the range instead, a search spans three by
+// three and finds the same neighbours. The crowd uses the radius only otherwise to put agents down on
+// the mesh, and ours are put down on it already (place()).
+float neighbourGridRadius(float agentRadius) { return agentRadius * NavigationSystem::kAvoidanceRangeRadii / 3.0f; }
 
 }  // namespace
 
@@ -180,6 +191,7 @@ void NavigationSystem::install(std::unique_ptr<NavMesh> mesh) {
   }
   std::fill(byCrowdIndex_.begin(), byCrowdIndex_.end(), nullptr);
   walking_ = 0;
+  sinceStep_ = 0.0f;
   dtFreeCrowd(crowd_);
   crowd_ = nullptr;
   dtFreeNavMeshQuery(query_);
@@ -189,7 +201,7 @@ void NavigationSystem::install(std::unique_ptr<NavMesh> mesh) {
   query_ = dtAllocNavMeshQuery();
   crowd_ = dtAllocCrowd();
   if (!query_ || dtStatusFailed(query_->init(&mesh_->detour(), kQueryNodes)) || !crowd_ ||
-      !crowd_->init(kMaxAgents, mesh_->agentRadius(), &mesh_->detour())) {
+      !crowd_->init(kMaxAgents, neighbourGridRadius(mesh_->agentRadius()), &mesh_->detour())) {
     throw std::bad_alloc();
   }
   dtObstacleAvoidanceParams avoid = *crowd_->getObstacleAvoidanceParams(kAvoidanceSetting);
@@ -288,10 +300,13 @@ bool NavigationSystem::place(NavMeshAgent& a) {
   a.sentHeight_ = a.height;
   o.setPosition(at);
   a.placedAt_ = o.position();
+  a.stepFrom_ = at;
+  a.drift_ = glm::vec3(0.0f);
   a.targetSet_ = false;
   a.arrived_ = false;
   a.destinationChanged_ = a.hasDestination_;
   a.velocity_ = glm::vec3(0.0f);
+  a.facing_ = false;
   return true;
 }
 
@@ -346,16 +361,23 @@ void NavigationSystem::steer(NavMeshAgent& a) {
     crowd_->requestMoveTarget(idx, a.targetPolygon_, &a.target_.x);
     a.targetSet_ = true;
     a.arrived_ = false;
+    // Until the crowd's next step has a path for it, the way left is the straight line.
+    a.remaining_ = glm::length(a.target_ - a.gameObject().position());
   }
 }
 
-void NavigationSystem::follow(NavMeshAgent& a, float dt) {
+void NavigationSystem::follow(NavMeshAgent& a, float stepDt) {
   const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
   GameObject& o = a.gameObject();
   const glm::vec3 pos = toVec(ag->npos);
   o.setPosition(pos);
   a.placedAt_ = o.position();
-  a.velocity_ = toVec(ag->vel);
+  if (const glm::vec3 v = toVec(ag->vel); v != a.velocity_) {
+    a.velocity_ = v;
+    a.facing_ = false;
+  }
+  a.drift_ = (pos - a.stepFrom_) / stepDt;
+  a.stepFrom_ = pos;
 
   // Path length left: along the corners the crowd steers by, then straight on when they do not yet
   // reach the end of the path.
@@ -379,18 +401,33 @@ void NavigationSystem::follow(NavMeshAgent& a, float dt) {
     crowd_->resetMoveTarget(a.crowdIndex_);
     a.arrived_ = true;
   }
+  // Arrived, it stands: coasting on would carry it past its spot until the next step.
+  if (a.arrived_) a.drift_ = glm::vec3(0.0f);
+}
 
-  if (a.updateRotation && dt > 0.0f) {
-    const glm::vec3 flat(a.velocity_.x, 0.0f, a.velocity_.z);
-    const float speed = glm::length(flat);
-    if (speed > kTurnMinSpeed) {
-      const glm::quat want = lookRotation(flat / speed);
-      const glm::quat now = o.rotation();
-      const float angle = 2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(now, want))));
-      const float step = glm::radians(clampFinite(a.angularSpeed, 0.0f, 1e6f, 0.0f)) * dt;
-      if (angle > 1e-5f) o.setRotation(angle <= step ? want : glm::slerp(now, want, step / angle));
-    }
-  }
+void NavigationSystem::coast(NavMeshAgent& a, float dt) {
+  if (a.drift_ == glm::vec3(0.0f)) return;
+  GameObject& o = a.gameObject();
+  o.setPosition(a.placedAt_ + a.drift_ * dt);
+  a.placedAt_ = o.position();
+}
+
+void NavigationSystem::turn(NavMeshAgent& a, float dt) {
+  if (!a.updateRotation) return;
+  GameObject& o = a.gameObject();
+  const glm::quat now = o.rotation();
+  // Already facing the way it walks, and neither that way nor the object turned since: the sums below
+  // would come out the same as when it got there (a frame between two steps, mostly).
+  if (a.facing_ && now == a.faced_) return;
+  const glm::vec3 flat(a.velocity_.x, 0.0f, a.velocity_.z);
+  const float speed = glm::length(flat);
+  if (speed <= kTurnMinSpeed) return;
+  const glm::quat want = lookRotation(flat / speed);
+  const float angle = 2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(now, want))));
+  const float step = glm::radians(clampFinite(a.angularSpeed, 0.0f, 1e6f, 0.0f)) * dt;
+  if (angle > 1e-5f) o.setRotation(angle <= step ? want : glm::slerp(now, want, step / angle));
+  a.facing_ = angle <= step;
+  a.faced_ = o.rotation();
 }
 
 void NavigationSystem::everyFrame(float dt) {
@@ -398,10 +435,22 @@ void NavigationSystem::everyFrame(float dt) {
   if (!everBuilt_) rebuild();
   if (!crowd_) return;
   for (std::size_t i = 0; i < on_.size(); ++i) steer(*on_[i]);
-  if (dt <= 0.0f) return;
-  crowd_->update(dt, nullptr);
-  for (std::size_t i = 0; i < on_.size(); ++i)
-    if (on_[i]->crowdIndex_ >= 0) follow(*on_[i], dt);
+  if (!(dt > 0.0f)) return;
+  sinceStep_ += dt;
+  // Within a microsecond counts as there: thirty frames of 1/60 s make fifteen steps, not fourteen.
+  const bool step = sinceStep_ + 1e-6f >= kCrowdStep;
+  if (step) crowd_->update(sinceStep_, nullptr);
+  for (std::size_t i = 0; i < on_.size(); ++i) {
+    NavMeshAgent& a = *on_[i];
+    if (a.crowdIndex_ < 0) continue;
+    if (step) {
+      follow(a, sinceStep_);
+    } else {
+      coast(a, dt);
+    }
+    turn(a, dt);
+  }
+  if (step) sinceStep_ = 0.0f;
 }
 
 }  // namespace bg

@@ -20,6 +20,14 @@
 // get their mesh built from the objects as they stand at the first frame step that finds an agent on,
 // or when rebuild() is called.
 //
+// Steps. The crowd steps at a fixed rate, kCrowdStep, not every frame: a step is most of the cost of
+// navigation (finding each agent's next corners, the neighbour search, avoidance), and walkers at a few
+// metres a second need no more than thirty of them a second. On the frames between, each agent coasts
+// on at the rate it moved through the last step, which follows the mesh because the step did, so it
+// moves smoothly every frame; the next step puts it back exactly where the crowd has it. Destinations
+// are handed to the crowd, agents switched on are put down and objects moved by code are followed on
+// every frame, steps or not.
+//
 // Data. Agents that are on sit in a list in the order they were switched on (removal swaps the last one
 // in); each holds its crowd index, and the crowd index leads back to the agent. The crowd and its
 // buffers are made once per mesh, so a frame step allocates nothing.
@@ -48,8 +56,12 @@ class NavigationSystem : public EngineSystem {
   /// Agents that can walk at once (the crowd's places). Agents switched on beyond it stand still until
   /// a place frees up.
   static constexpr int kMaxAgents = 1024;
-  /// The crowd looks this far (in agent radii) for neighbours to avoid.
+  /// The crowd looks this far (in agent radii) for neighbours to avoid and walls to keep off; it is also
+  /// how far apart its agents push each other (DetourCrowd's separation), which sets how readily
+  /// customers close in on a busy table, so the levels' pace depends on it.
   static constexpr float kAvoidanceRangeRadii = 12.0f;
+  /// Game time between two steps of the crowd, s (see Steps above).
+  static constexpr float kCrowdStep = 1.0f / 30.0f;
   /// An object found this far (m) from where the system last put it has been moved by code: the agent
   /// follows it.
   static constexpr float kMovedTolerance = 1e-3f;
@@ -108,13 +120,18 @@ class NavigationSystem : public EngineSystem {
   bool place(NavMeshAgent& a);
   void leaveCrowd(NavMeshAgent& a);
   void steer(NavMeshAgent& a);
-  void follow(NavMeshAgent& a, float dt);
+  /// After a crowd step of `stepDt` s: moves the object to where the crowd put the agent.
+  void follow(NavMeshAgent& a, float stepDt);
+  /// Between steps: moves the object on at the rate of the last step.
+  void coast(NavMeshAgent& a, float dt);
+  void turn(NavMeshAgent& a, float dt);
 
   Engine& engine_;
   std::unique_ptr<NavMesh> mesh_;
   dtNavMeshQuery* query_ = nullptr;
   dtCrowd* crowd_ = nullptr;
   bool everBuilt_ = false;
+  float sinceStep_ = 0.0f;  // s of game time since the crowd last stepped
   std::vector<NavMeshAgent*> on_;
   std::vector<NavMeshAgent*> byCrowdIndex_;
   int walking_ = 0;

@@ -31,6 +31,7 @@ BG_COMPONENT(ParticleEffect, f) {
   f.field("maxParticles", &ParticleEffect::maxParticles, Range{0, 10000});  // reserved at load
   f.field("seed", &ParticleEffect::seed);
   f.field("stopAction", &ParticleEffect::stopAction);
+  f.keep(ParticleEffect::particleBuffer());  // a recycled burst plays without growing it again
   f.method("Play", &ParticleEffect::play);
   f.method("Stop", &ParticleEffect::stop);
 }

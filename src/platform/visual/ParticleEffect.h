@@ -85,6 +85,8 @@ class ParticleEffect : public Component {
   void simulate(float dt);
 
   const std::vector<Particle>& particles() const { return particles_; }
+  /// The particle buffer as a member, for the field table: a recycled effect keeps its storage.
+  static std::vector<Particle> ParticleEffect::*particleBuffer() { return &ParticleEffect::particles_; }
   /// Size and colour of a particle now, from its age.
   float sizeOf(const Particle& p) const;
   glm::vec4 colorOf(const Particle& p) const;
