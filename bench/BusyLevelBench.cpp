@@ -5,50 +5,16 @@
 // pieces, 10 is ten times that.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <memory>
 #include <string>
 
-#include "support/BusyLevel.h"
+#include "support/BusyScene.h"
 #include "platform/core/Engine.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/physics/PhysicsWorld.h"
-#include "platform/services/PreferenceStore.h"
 
 namespace bg {
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path kLevels = fs::path(BREWGROVE_SOURCE_DIR) / "levels";
-constexpr int kBeeGlade = 2;
-constexpr float kFrame = 1.0f / 60.0f;
-
-struct BusyScene {
-  fs::path save = fs::temp_directory_path() / ("brewgrove-bench-busy-" + std::to_string(::getpid()));
-  std::unique_ptr<PreferenceStore> prefs;
-  Engine engine;
-  BusyLevel* busy = nullptr;
-
-  explicit BusyScene(int scale) {
-    fs::remove_all(save);
-    fs::create_directories(save);
-    prefs = std::make_unique<PreferenceStore>(save);
-    BusyLevel::BuyEveryArea(*prefs, kLevels / "scenes" / "BeeGlade.json");
-    engine.setPrefs(prefs.get());
-    engine.setSceneSource(std::make_unique<JsonSceneSource>(kLevels, kLevels / "build.json"));
-    engine.loadScene(kBeeGlade);
-    for (int i = 0; i < 90; ++i) engine.runFrame(kFrame);  // the menu fades, the level starts
-    busy = BusyLevel::Start(engine, 100 * scale, 300 * scale);
-    for (int i = 0; i < 900; ++i) engine.runFrame(kFrame);  // the crowd lands and spreads out
-  }
-  ~BusyScene() {
-    std::error_code ec;
-    fs::remove_all(save, ec);
-  }
-};
+constexpr float kFrame = test::BusyScene::kFrame;
 
 constexpr struct {
   FramePhase phase;
@@ -60,7 +26,7 @@ constexpr struct {
 
 void BM_BusyLevelFrame(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
-  BusyScene scene(scale);
+  test::BusyScene scene(scale, "bench-busy");
   Engine& engine = scene.engine;
   engine.timePhases = true;
   double sums[std::size(kPhases)] = {};
