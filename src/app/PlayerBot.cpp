@@ -891,30 +891,27 @@ bool PlayerBot::worthTheWalk(int count, int load, const Goal& g, bool eager) con
   return eager || count >= load || static_cast<float>(count) >= 1.0f + distanceTo(g.stand) / kWalkPerUnit;
 }
 
-bool PlayerBot::pickMoney(Goal& out, bool eager) const {
+template <class Heap, class Pieces>
+bool PlayerBot::pickHeap(const std::vector<Ref<Heap>>& heaps, Pieces pieces, Task task, double patience, int load,
+                         Goal& out, bool eager) const {
   bool found = false;
   float best = 0;
-  for (const auto& r : moneyPoints_) {
-    const MoneyManager* mp = r.get();
-    const int n = mp ? liveCount(mp->moneyList) : 0;
+  for (const auto& r : heaps) {
+    const Heap* h = r.get();
+    const int n = h ? liveCount(h->*pieces) : 0;
     Goal g;
-    if (n > 0 && volumeGoal(mp->gameObject(), Task::Money, 0.5, g) && worthTheWalk(n, kMoneyLoad, g, eager))
+    if (n > 0 && volumeGoal(h->gameObject(), task, patience, g) && worthTheWalk(n, load, g, eager))
       consider(g, out, best, found);
   }
   return found;
 }
 
+bool PlayerBot::pickMoney(Goal& out, bool eager) const {
+  return pickHeap(moneyPoints_, &MoneyManager::moneyList, Task::Money, 0.5, kMoneyLoad, out, eager);
+}
+
 bool PlayerBot::pickPotionPile(Goal& out, bool eager) const {
-  bool found = false;
-  float best = 0;
-  for (const auto& r : potionPiles_) {
-    const PotionCollectingController* p = r.get();
-    const int n = p ? liveCount(p->potionList) : 0;
-    Goal g;
-    if (n > 0 && volumeGoal(p->gameObject(), Task::PotionPile, 0.4, g) && worthTheWalk(n, kPileLoad, g, eager))
-      consider(g, out, best, found);
-  }
-  return found;
+  return pickHeap(potionPiles_, &PotionCollectingController::potionList, Task::PotionPile, 0.4, kPileLoad, out, eager);
 }
 
 bool PlayerBot::pickTable(Goal& out, bool eager) const {

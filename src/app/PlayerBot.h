@@ -240,6 +240,10 @@ class PlayerBot : public FramePlayer {
   bool pickBuy(Goal& out) const;
   /// A pick-up or drop-off of `count` units is worth walking to `g` now (`eager`: any is).
   bool worthTheWalk(int count, int load, const Goal& g, bool eager) const;
+  /// The nearest of `heaps` whose pieces (the list `pieces` of each) are worth the walk now.
+  template <class Heap, class Pieces>
+  bool pickHeap(const std::vector<Ref<Heap>>& heaps, Pieces pieces, Task task, double patience, int load, Goal& out,
+                bool eager) const;
   bool pickMoney(Goal& out, bool eager) const;
   bool pickPotionPile(Goal& out, bool eager) const;
   bool pickTable(Goal& out, bool eager) const;
