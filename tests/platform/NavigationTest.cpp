@@ -11,6 +11,7 @@
 #include "platform/nav/NavigationSystem.h"
 #include "platform/physics/BoxCollider.h"
 #include "support/GameFixture.h"
+#include "support/NavYard.h"
 
 namespace bg {
 namespace {
@@ -87,7 +88,44 @@ TEST_F(NavigationTest, TwoAgentsCrossingAvoidEachOther) {
   EXPECT_LT(flat(b.gameObject().position(), {-5, 0, 0}), 0.3f);
 }
 
-// The crowd steps every other frame at 60 frames a second; in between the agent moves on by itself, so
+// Sixty walkers pacing to and fro across a yard with rocks, crossing each other in its middle: the
+// crowd's push and avoidance must keep them apart, neither walking through each other nor bunching.
+TEST_F(NavigationTest, ACrowdCrossingAYardKeepsItsWalkersApartWithoutSpreadingThem) {
+  test::navFloor(*engine, 24, 36);
+  for (int i = 0; i < 4; ++i) test::navRock(*engine, {-6.0f + 4.0f * static_cast<float>(i), 1, static_cast<float>(i % 2) * 6.0f - 3.0f});
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < 60; ++i) {
+    GameObject* o = engine->create("Walker");
+    const float x = -9.0f + 1.5f * static_cast<float>(i % 12), z = -16.0f + 1.5f * static_cast<float>(i / 12);
+    o->setPosition({x, 0, z});
+    agents.push_back(o->add<NavMeshAgent>());
+    agents.back()->setDestination({-x, 0, -z});
+  }
+  const float touching = 2.0f * agents[0]->radius;
+  float closest = 1e9f, nearestSum = 0.0f;
+  int samples = 0;
+  for (int f = 0; f < 1800; ++f) {
+    frames(1);
+    test::turnBackArrived(agents);
+    if (f < 60 || f % 10 != 0) continue;
+    for (auto* a : agents) {
+      float nearest = 1e9f;
+      for (auto* b : agents)
+        if (a != b) nearest = std::min(nearest, flat(a->gameObject().position(), b->gameObject().position()));
+      closest = std::min(closest, nearest);
+      nearestSum += nearest;
+      ++samples;
+    }
+  }
+  // Head on in the crowded middle two may brush shoulders for a step, never stand inside each other.
+  EXPECT_GT(closest, 0.6f * touching);
+  // Packed tighter than this on average they read as a clump; much looser, as strangers keeping off.
+  const float meanNearest = nearestSum / static_cast<float>(samples);
+  EXPECT_GT(meanNearest, 1.45f * touching);
+  EXPECT_LT(meanNearest, 2.5f * touching);
+}
+
+// The crowd steps every third frame at 60 frames a second; in between the agent moves on by itself, so
 // the walk shows no stutter: every frame moves it about as far as the one before, with no frame at rest.
 TEST_F(NavigationTest, BetweenTheCrowdsStepsAnAgentMovesOnSmoothly) {
   load({ground(), walker("A", {-8, 0, 0}, R"("speed": 3, "acceleration": 100, "stoppingDistance": 0.3)")});

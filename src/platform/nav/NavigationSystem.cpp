@@ -75,7 +75,7 @@ dtCrowdAgentParams crowdParams(const NavMeshAgent& a) {
   p.maxAcceleration = clampFinite(a.acceleration, 0.0f, 10000.0f, 0.0f);
   p.collisionQueryRange = p.radius * NavigationSystem::kAvoidanceRangeRadii;
   p.pathOptimizationRange = p.radius * 30.0f;
-  p.separationWeight = 2.0f;
+  p.separationWeight = NavigationSystem::kSeparationWeight;
   // No visibility shortcuts (DT_CROWD_OPTIMIZE_VIS): they cost a ray cast along the mesh for every
   // agent at every step, and on these levels' few, large polygons they never found a shorter way (the
   // player bot's runs through the three levels came out the same without them). The topology pass
@@ -91,7 +91,7 @@ glm::vec3 toVec(const float* v) { return {v[0], v[1], v[2]}; }
 
 // DetourCrowd makes the cells of its neighbour grid three times the agent radius it is given, and each
 // agent's neighbour search spans its whole range (kAvoidanceRangeRadii): at the mesh's radius that is
-// nine cells by nine, most of them empty. Given a third of the range instead, a search spans three by
+// five cells by five, most of them empty. Given a third of the range instead, a search spans three by
 // three and finds the same neighbours. The crowd uses the radius only otherwise to put agents down on
 // the mesh, and ours are put down on it already (place()).
 float neighbourGridRadius(float agentRadius) { return agentRadius * NavigationSystem::kAvoidanceRangeRadii / 3.0f; }
@@ -437,7 +437,7 @@ void NavigationSystem::everyFrame(float dt) {
   for (std::size_t i = 0; i < on_.size(); ++i) steer(*on_[i]);
   if (!(dt > 0.0f)) return;
   sinceStep_ += dt;
-  // Within a microsecond counts as there: thirty frames of 1/60 s make fifteen steps, not fourteen.
+  // Within a microsecond counts as there: sixty frames of 1/60 s make twenty steps, not nineteen.
   const bool step = sinceStep_ + 1e-6f >= kCrowdStep;
   if (step) crowd_->update(sinceStep_, nullptr);
   for (std::size_t i = 0; i < on_.size(); ++i) {

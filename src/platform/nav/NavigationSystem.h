@@ -22,9 +22,10 @@
 //
 // Steps. The crowd steps at a fixed rate, kCrowdStep, not every frame: a step is most of the cost of
 // navigation (finding each agent's next corners, the neighbour search, avoidance), and walkers at a few
-// metres a second need no more than thirty of them a second. On the frames between, each agent coasts
-// on at the rate it moved through the last step, which follows the mesh because the step did, so it
-// moves smoothly every frame; the next step puts it back exactly where the crowd has it. Destinations
+// metres a second need no more than twenty of them a second (a step carries a customer less than half
+// its radius, too little to coast into another before the next step keeps them apart). On the frames
+// between, each agent coasts on at the rate it moved through the last step, which follows the mesh
+// because the step did, so it moves smoothly every frame; the next step puts it back exactly where the crowd has it. Destinations
 // are handed to the crowd, agents switched on are put down and objects moved by code are followed on
 // every frame, steps or not.
 //
@@ -58,10 +59,14 @@ class NavigationSystem : public EngineSystem {
   static constexpr int kMaxAgents = 1024;
   /// The crowd looks this far (in agent radii) for neighbours to avoid and walls to keep off; it is also
   /// how far apart its agents push each other (DetourCrowd's separation), which sets how readily
-  /// customers close in on a busy table, so the levels' pace depends on it.
-  static constexpr float kAvoidanceRangeRadii = 12.0f;
+  /// customers close in on a busy table, so the levels' pace depends on it (and on kSeparationWeight).
+  static constexpr float kAvoidanceRangeRadii = 6.0f;
+  /// How hard agents within that range push each other apart (DetourCrowd's separation weight). This
+  /// range with this push keeps walking customers as far apart as twice the range with a push of 2 did,
+  /// for three quarters of the cost of a step: a step's neighbours, walls and avoidance grow with range.
+  static constexpr float kSeparationWeight = 3.0f;
   /// Game time between two steps of the crowd, s (see Steps above).
-  static constexpr float kCrowdStep = 1.0f / 30.0f;
+  static constexpr float kCrowdStep = 1.0f / 20.0f;
   /// An object found this far (m) from where the system last put it has been moved by code: the agent
   /// follows it.
   static constexpr float kMovedTolerance = 1e-3f;
