@@ -330,25 +330,26 @@ void templateNames(const Json& j, std::vector<const std::string*>& out, int dept
 }  // namespace
 
 void TemplateLibrary::preload(const std::vector<const Json*>& docs) {
-  std::vector<const Json*> look = docs;
+  std::vector<const std::string*> names;
+  for (const Json* d : docs) templateNames(*d, names, 0);
   std::set<std::string> seen;
   // Each round reads the files named by the last; a chain of templates is refused past the depth limit,
   // so no more rounds than that can matter.
-  for (int round = 0; round <= limits::kObjectDepth && !look.empty(); ++round) {
-    std::vector<const std::string*> names;
-    for (const Json* d : look) templateNames(*d, names, 0);
+  for (int round = 0; round <= limits::kObjectDepth && !names.empty(); ++round) {
     std::vector<std::string> files;
     for (const std::string* n : names) {
       std::string key = normalise(*n);
       if (!key.empty() && cache_.count(key) == 0 && seen.insert(key).second) files.push_back(std::move(key));
     }
-    std::vector<Json> docsRead(files.size());
+    std::vector<Json> read(files.size());
+    std::vector<std::vector<const std::string*>> named(files.size());
     std::vector<char> ok(files.size(), 0);
     std::atomic<std::size_t> next{0};
     auto work = [&] {
       for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
         try {
-          docsRead[i] = readJson(files[i]);
+          read[i] = readJson(files[i]);
+          templateNames(read[i], named[i], 0);
           ok[i] = 1;
         } catch (const std::exception&) {
           // get() reads it again and refuses it where the level names it.
@@ -365,11 +366,12 @@ void TemplateLibrary::preload(const std::vector<const Json*>& docs) {
     }
     work();
     for (auto& t : threads) t.join();
-    look.clear();
+    names.clear();
     for (std::size_t i = 0; i < files.size(); ++i) {
       if (!ok[i]) continue;
-      auto [it, inserted] = preloaded_.emplace(files[i], std::move(docsRead[i]));
-      if (inserted) look.push_back(&it->second);
+      // The names point into the document's own storage, which moving the document leaves in place.
+      if (preloaded_.emplace(files[i], std::move(read[i])).second)
+        names.insert(names.end(), named[i].begin(), named[i].end());
     }
   }
 }
