@@ -1,6 +1,7 @@
 // What it costs to start: the real program, headless, from process start to its first frame (and out
-// again), once per scene of the build; and the level files' load alone, as the program does it (read,
-// parse, and every scene and template built once and thrown away).
+// again), once per scene of the build, cold (an empty cache folder: every navigation mesh is built)
+// and warm (the meshes of an earlier start kept there); and the level files' load alone, as the
+// program does it (read, parse, and every scene and template built once and thrown away).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -25,18 +26,22 @@ namespace fs = std::filesystem;
 
 const fs::path kLevels = fs::path(BREWGROVE_SOURCE_DIR) / "levels";
 
-/// A save folder of its own for the benchmark run, gone when the program ends.
-struct SaveDir {
-  fs::path path = fs::temp_directory_path() / ("brewgrove-bench-start-" + std::to_string(::getpid()));
-  SaveDir() { fs::create_directories(path); }
-  ~SaveDir() {
+/// A folder of its own for the benchmark run, gone when the program ends.
+struct BenchDir {
+  fs::path path;
+  explicit BenchDir(const std::string& what)
+      : path(fs::temp_directory_path() / ("brewgrove-bench-" + what + "-" + std::to_string(::getpid()))) {
+    fs::create_directories(path);
+  }
+  ~BenchDir() {
     std::error_code ec;
     fs::remove_all(path, ec);
   }
 };
 
-/// Runs the program with `args`, its output dropped; returns its exit status (-1 if it did not exit).
-int runProgram(const std::vector<std::string>& args) {
+/// Runs the program with `args` and XDG_CACHE_HOME=`cacheHome`, its output dropped; returns its exit
+/// status (-1 if it did not exit).
+int runProgram(const std::vector<std::string>& args, const fs::path& cacheHome) {
   std::vector<char*> argv;
   std::string program = BREWGROVE_BINARY;
   argv.push_back(program.data());
@@ -47,8 +52,14 @@ int runProgram(const std::vector<std::string>& args) {
   posix_spawn_file_actions_init(&io);
   posix_spawn_file_actions_addopen(&io, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&io, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> env = {"XDG_CACHE_HOME=" + cacheHome.string()};
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("XDG_CACHE_HOME=", 0) != 0) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &io, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, program.c_str(), &io, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&io);
   if (rc != 0) return -1;
   int status = 0;
@@ -56,13 +67,27 @@ int runProgram(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// range(0): the scene; range(1): 1 for a warm cache (filled by one start before the timed ones), 0
+// for a cold one (emptied before each start, outside the time).
 void BM_StartToFirstFrameHeadless(benchmark::State& state) {
-  static SaveDir save;
+  static BenchDir save("start");
+  static BenchDir cache("cache");
+  const bool warm = state.range(1) != 0;
   const std::vector<std::string> args = {"--headless", "--level", std::to_string(state.range(0)), "--frames", "1",
                                          "--save-dir", save.path.string()};
+  auto empty = [] {
+    std::error_code ec;
+    fs::remove_all(cache.path / "brewgrove", ec);
+  };
+  empty();
+  if (warm && runProgram(args, cache.path) != 0) {
+    state.SkipWithError("the program failed to start");
+    return;
+  }
   for (auto _ : state) {
+    if (!warm) empty();
     const auto start = std::chrono::steady_clock::now();
-    const int status = runProgram(args);
+    const int status = runProgram(args, cache.path);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     if (status != 0) {
       state.SkipWithError(("the program exited with " + std::to_string(status)).c_str());
@@ -71,7 +96,11 @@ void BM_StartToFirstFrameHeadless(benchmark::State& state) {
     state.SetIterationTime(took.count());
   }
 }
-BENCHMARK(BM_StartToFirstFrameHeadless)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrameHeadless)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"", "warm"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LevelFilesLoad(benchmark::State& state) {
   for (auto _ : state) {

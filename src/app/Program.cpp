@@ -22,6 +22,7 @@
 #include "platform/data/BoundedFile.h"
 #include "platform/data/Limits.h"
 #include "platform/data/LoadContext.h"
+#include "platform/nav/NavMesh.h"
 
 namespace bg {
 
@@ -155,6 +156,8 @@ int runProgram(int argc, char** argv) {
     if (c.maxRetry < c.firstRetry) throw UsageError("--collector-retry-max must not be below --collector-retry");
     if (o.headless && !o.screenshot.empty()) throw UsageError("--screenshot needs the window (drop --headless)");
     if (o.headless && o.gles) throw UsageError("--gles needs the window (drop --headless)");
+    // Built navigation meshes are kept between runs: Recast takes most of a start otherwise.
+    NavMesh::setCacheDir(NavMesh::defaultCacheDir());
     std::unique_ptr<Script> script;
     if (!o.script.empty()) script = std::make_unique<Script>(Script::load(o.script));
     checkOutputs(o, script.get());

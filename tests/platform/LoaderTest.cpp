@@ -1,6 +1,9 @@
 // Level files: what a good file builds, and how a bad one is refused (file, JSON path, expectation).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/data/ComponentRegistry.h"
 #include "support/GameFixture.h"
 
@@ -120,6 +123,47 @@ TEST_F(Loader, MalformedJsonNamesTheFileAndLine) {
   } catch (const LoadError& e) {
     EXPECT_NE(std::string(e.what()).find("scenes/S.json"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
+  }
+}
+
+// Template files are read ahead of the build, several at once; what the build then says of them, and of
+// links that lead out of levels/, is what it says when it reads them itself.
+TEST_F(Loader, TemplatesReadAheadAreRefusedAsWhenReadInTurnAndLinksStayInside) {
+  namespace fs = std::filesystem;
+  const std::string good = R"({"object": {"name": "T", "components": [{"type": "Probe", "count": 3}]}})";
+  writeLevelFile("templates/real/T.json", good);
+  writeLevelFile("templates/Broken.json", "{\"object\":\n {\"name\": \"B\",,}}");
+  fs::create_directories(dir / "outside");
+  std::ofstream(dir / "outside/T.json") << good;
+  fs::create_directory_symlink(dir / "outside", dir / "levels/templates/out");
+  fs::create_symlink(dir / "outside/T.json", dir / "levels/templates/Leak.json");
+  fs::create_directory_symlink(dir / "levels/templates/real", dir / "levels/templates/alias");
+  struct Case {
+    const char* tmpl;
+    const char* mentions;  // "" when the scene loads
+  } cases[] = {
+      {"templates/real/T.json", ""},
+      {"templates/alias/T.json", ""},
+      {"templates/./real/../real/T.json", ""},
+      {"templates/out/T.json", "inside levels/"},
+      {"templates/Leak.json", "inside levels/"},
+      {"templates/Broken.json", "line 2"},
+      {"templates/Missing.json", "an existing template file"},
+  };
+  for (const auto& c : cases) {
+    scene(std::string(R"([{"template": ")") + c.tmpl + R"("}, {"name": "A", "components": [{"type": "Probe", "spawn": ")" +
+          c.tmpl + R"("}]}])");
+    const std::string why = refusal();
+    if (*c.mentions == 0) {
+      EXPECT_EQ(why, "") << c.tmpl;
+      ASSERT_NE(find("T"), nullptr) << c.tmpl;
+      EXPECT_EQ(find("T")->get<Probe>()->count, 3);
+    } else {
+      EXPECT_NE(why.find(c.mentions), std::string::npos) << c.tmpl << "\n -> " << why;
+      if (std::string(c.tmpl) == "templates/Broken.json")
+        EXPECT_NE(why.find("templates/Broken.json"), std::string::npos) << why;
+    }
+    reopen();
   }
 }
 

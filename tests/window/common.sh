@@ -1,6 +1,6 @@
 # Sourced by the window tests after `set -u`, with their own arguments: the game's binary ($1) and the
 # source folder ($2) as $bin and $src, a skip (exit 77) when xvfb-run is not installed, and a temporary
-# folder $tmp that goes when the test ends.
+# folder $tmp that goes when the test ends, which also holds the game's cache folder.
 bin=$1
 src=$2
 
@@ -11,3 +11,4 @@ fi
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT INT TERM
+export XDG_CACHE_HOME="$tmp/cache"

@@ -541,6 +541,7 @@ std::string Engine::activeSceneName() const {
 void Engine::checkScene(const std::vector<GameObject*>& roots) {
   ++scenesChecked_;
   for (auto& s : systems_) s->sceneBuilt(roots);
+  for (auto& s : systems_) s->sceneAccepted(roots);
 }
 
 void Engine::loadScene(int index) {

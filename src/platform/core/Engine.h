@@ -124,6 +124,8 @@ class EngineSystem {
   /// A scene's objects have just been built: staged, with their poses and level-design values, no hook
   /// run yet. Inactive objects are included. Throw SceneRefused to refuse the scene.
   virtual void sceneBuilt(const std::vector<GameObject*>& /*roots*/) {}
+  /// Every system has taken the scene just shown to sceneBuilt: nothing refused it.
+  virtual void sceneAccepted(const std::vector<GameObject*>& /*roots*/) {}
   /// After the components' physicsStep hooks of one step.
   virtual void physicsStep(float /*dt*/) {}
   /// Frame phase 4, after the components' everyFrame hooks.

@@ -12,25 +12,27 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Walks the text, refusing it at the first fault with the path of the value being read.
+// Walks the text once, building the document as it goes (the library's own builder, so the result is
+// what Json::parse gives) and refusing it at the first fault with the path of the value being read.
 class CheckingReader {
  public:
-  bool null() { return done(); }
-  bool boolean(bool) { return done(); }
-  bool number_integer(Json::number_integer_t) { return done(); }
-  bool number_unsigned(Json::number_unsigned_t) { return done(); }
-  bool number_float(Json::number_float_t, const Json::string_t&) { return done(); }
-  bool string(Json::string_t&) { return done(); }
-  bool binary(Json::binary_t&) { return done(); }
-  bool start_object(std::size_t) { return open(false); }
+  explicit CheckingReader(Json& out) : dom_(out, false) {}
+  bool null() { return dom_.null() && done(); }
+  bool boolean(bool v) { return dom_.boolean(v) && done(); }
+  bool number_integer(Json::number_integer_t v) { return dom_.number_integer(v) && done(); }
+  bool number_unsigned(Json::number_unsigned_t v) { return dom_.number_unsigned(v) && done(); }
+  bool number_float(Json::number_float_t v, const Json::string_t& s) { return dom_.number_float(v, s) && done(); }
+  bool string(Json::string_t& v) { return dom_.string(v) && done(); }
+  bool binary(Json::binary_t& v) { return dom_.binary(v) && done(); }
+  bool start_object(std::size_t n) { return open(false) && dom_.start_object(n); }
   bool key(Json::string_t& k) {
     stack_.back().key = k;
     stack_.back().hasKey = true;
-    return true;
+    return dom_.key(k);
   }
-  bool end_object() { return close(); }
-  bool start_array(std::size_t) { return open(true); }
-  bool end_array() { return close(); }
+  bool end_object() { return dom_.end_object() && close(); }
+  bool start_array(std::size_t n) { return open(true) && dom_.start_array(n); }
+  bool end_array() { return dom_.end_array() && close(); }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
     position_ = position;
     // Error 406 is a number beyond a double (1e400); the library's text names neither file nor path.
@@ -77,6 +79,7 @@ class CheckingReader {
     return true;
   }
 
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
   std::vector<Frame> stack_;
   std::string fault_, detail_;
   std::size_t position_ = std::string::npos;
@@ -96,8 +99,10 @@ std::string jsonPointerToken(const std::string& key) {
 }
 
 Json parseLevelJson(const std::string& text, const std::string& shownName) {
-  CheckingReader reader;
-  if (!Json::sax_parse(text, &reader)) {
+  Json doc;
+  CheckingReader reader(doc);
+  // A pointer range: the library reads it faster than string iterators.
+  if (!Json::sax_parse(text.data(), text.data() + text.size(), &reader)) {
     std::string what = reader.fault();
     if (reader.position() != std::string::npos) {
       // The library reports a byte offset; a line number is what a level designer can use.
@@ -107,7 +112,7 @@ Json parseLevelJson(const std::string& text, const std::string& shownName) {
     }
     throw LoadError(shownName, reader.path(), what);
   }
-  return Json::parse(text);
+  return doc;
 }
 
 Json readLevelJson(const std::string& path, const std::string& shownName) {

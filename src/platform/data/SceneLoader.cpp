@@ -1,6 +1,7 @@
 #include "platform/data/SceneLoader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -8,9 +9,12 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -280,13 +284,96 @@ std::string TemplateLibrary::normalise(const std::string& relPath) const {
   if (p.empty() || *p.begin() == "..") return out;
   // A link inside levels/ must not lead out of it either.
   std::error_code ec;
-  if (canonicalDir_.empty()) canonicalDir_ = std::filesystem::weakly_canonical(dir_, ec);
-  const auto full = std::filesystem::weakly_canonical(dir_ / p, ec);
-  if (ec || canonicalDir_.empty()) return out;
+  if (canonicalDir_.empty()) canonicalDir_ = resolved(std::filesystem::absolute(dir_, ec));
+  const auto full = resolved(std::filesystem::absolute(dir_ / p, ec));
+  if (ec || canonicalDir_.empty() || full.empty()) return out;
   auto rel = full.lexically_relative(canonicalDir_);
   if (rel.empty() || *rel.begin() == "..") return out;
   out = p.generic_string();
   return out;
+}
+
+// What weakly_canonical gives for `absolute`, asking the file system about each folder once for the
+// library's life instead of about every part of every path: a part that is neither a link nor "." or
+// ".." resolves to its resolved folder and its own name.
+std::filesystem::path TemplateLibrary::resolved(const std::filesystem::path& absolute) const {
+  if (auto it = resolved_.find(absolute.native()); it != resolved_.end()) return it->second;
+  std::filesystem::path out;
+  const std::filesystem::path name = absolute.filename();
+  struct stat st {};
+  if (!name.empty() && name != "." && name != ".." && absolute.has_relative_path() &&
+      ::lstat(absolute.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    const std::filesystem::path folder = resolved(absolute.parent_path());
+    if (!folder.empty()) out = folder / name;
+  } else {
+    std::error_code ec;
+    out = std::filesystem::weakly_canonical(absolute, ec);
+    if (ec) out.clear();
+  }
+  resolved_[absolute.native()] = out;
+  return out;
+}
+
+namespace {
+
+// Every string of `j` that may name a template file.
+void templateNames(const Json& j, std::vector<const std::string*>& out, int depth) {
+  if (depth > limits::kJsonDepth) return;
+  if (j.is_string()) {
+    const auto& s = j.get_ref<const std::string&>();
+    if (s.size() > 5 && s.compare(s.size() - 5, 5, ".json") == 0) out.push_back(&s);
+  } else if (j.is_structured()) {
+    for (const auto& v : j) templateNames(v, out, depth + 1);
+  }
+}
+
+}  // namespace
+
+void TemplateLibrary::preload(const std::vector<const Json*>& docs) {
+  std::vector<const std::string*> names;
+  for (const Json* d : docs) templateNames(*d, names, 0);
+  std::set<std::string> seen;
+  // Each round reads the files named by the last; a chain of templates is refused past the depth limit,
+  // so no more rounds than that can matter.
+  for (int round = 0; round <= limits::kObjectDepth && !names.empty(); ++round) {
+    std::vector<std::string> files;
+    for (const std::string* n : names) {
+      std::string key = normalise(*n);
+      if (!key.empty() && cache_.count(key) == 0 && seen.insert(key).second) files.push_back(std::move(key));
+    }
+    std::vector<Json> read(files.size());
+    std::vector<std::vector<const std::string*>> named(files.size());
+    std::vector<char> ok(files.size(), 0);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+      for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
+        try {
+          read[i] = readJson(files[i]);
+          templateNames(read[i], named[i], 0);
+          ok[i] = 1;
+        } catch (const std::exception&) {
+          // get() reads it again and refuses it where the level names it.
+        }
+      }
+    };
+    // The threads are all joined before anything else runs, so a process may fork right after.
+    const std::size_t helpers = std::min<std::size_t>(files.size() / 4, 3);
+    std::vector<std::thread> threads;
+    try {
+      for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      // No thread to spare: this one reads them all.
+    }
+    work();
+    for (auto& t : threads) t.join();
+    names.clear();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (!ok[i]) continue;
+      // The names point into the document's own storage, which moving the document leaves in place.
+      if (preloaded_.emplace(files[i], std::move(read[i])).second)
+        names.insert(names.end(), named[i].begin(), named[i].end());
+    }
+  }
 }
 
 Json TemplateLibrary::readJson(const std::string& relPath) const {
@@ -310,7 +397,13 @@ std::shared_ptr<const JsonTemplate> TemplateLibrary::get(Engine& engine, const s
   if (static_cast<int>(loading_.size()) >= limits::kObjectDepth) tooDeep(fromFile, jsonPath);
   if (!std::filesystem::is_regular_file(dir_ / key))
     throw LoadError(fromFile, jsonPath, "an existing template file, not \"" + key + "\"");
-  Json doc = readJson(key);
+  Json doc;
+  if (auto it = preloaded_.find(key); it != preloaded_.end()) {
+    doc = std::move(it->second);
+    preloaded_.erase(it);
+  } else {
+    doc = readJson(key);
+  }
   if (!doc.is_object() || !doc.contains("object") || doc.size() != 1)
     throw LoadError(key, "", "a template file of the form {\"object\": {...}}");
   auto t = std::make_shared<JsonTemplate>(*this, key, std::move(doc["object"]));
@@ -352,6 +445,10 @@ JsonSceneSource::JsonSceneSource(std::filesystem::path levelsDir, const std::fil
       throw LoadError(rel, "/objects", "an array of objects");
     scenes_.push_back({rel, scene["name"].get<std::string>(), std::move(scene["objects"])});
   }
+  // Read before validate forks, so the checks in child processes do not each read them again.
+  std::vector<const Json*> docs;
+  for (const auto& sc : scenes_) docs.push_back(&sc.objects);
+  lib_->preload(docs);
 }
 
 std::string JsonSceneSource::name(int index) const {

@@ -74,15 +74,24 @@ class TemplateLibrary {
   /// is built.
   Expansion scanScene(Engine& engine, const nlohmann::json& objects, const std::string& file,
                       const std::string& jsonPath);
+  /// Reads and parses, several files at a time, every template file that `docs` (and the files they
+  /// name, in turn) may place, so that get() need not read them; changes nothing else. A file that
+  /// cannot be read or parsed is left for get() to refuse, in its turn.
+  void preload(const std::vector<const nlohmann::json*>& docs);
+  /// Template files parsed by preload and not yet taken by get().
+  std::size_t preloaded() const { return preloaded_.size(); }
 
  private:
   std::shared_ptr<const JsonTemplate> get(Engine& engine, const std::string& relPath, const std::string& fromFile,
                                           const std::string& jsonPath);
   Expansion scan(Engine& engine, const nlohmann::json& j, const std::string& file, const std::string& p, int depth);
   [[noreturn]] static void tooMany(const std::string& file, const std::string& p);
+  std::filesystem::path resolved(const std::filesystem::path& absolute) const;
   std::filesystem::path dir_;
   mutable std::filesystem::path canonicalDir_;                 // dir_ with its links resolved, once
   mutable std::map<std::string, std::string> normalised_;      // normalise's answers, by the path asked
+  mutable std::map<std::string, std::filesystem::path> resolved_;  // resolved's answers
+  std::map<std::string, nlohmann::json> preloaded_;            // parsed files by normalised path
   std::map<std::string, std::shared_ptr<JsonTemplate>> cache_;
   std::vector<std::string> loading_;
 };

@@ -16,8 +16,17 @@
 // (0.25 m across, 0.125 m up: exact in binary, so a floor at a multiple of 0.125 m is met exactly and
 // agents stand on it; other floors are met to within a cell height). Walls are kept an agent radius
 // away, rounded up to whole cells; a drop-off such as the island's edge one cell more.
+//
+// Cache. Recast takes most of a start, and a level gives it the same boxes every time, so a built mesh
+// (the tile Detour is given) is kept in the cache folder under a digest of everything the build reads:
+// the triangles and obstacle boxes, every setting, and the files of the code that builds it (this
+// program's and Recast's and Detour's libraries, by path, size and change time). A file is trusted only
+// when its own digest, its key and its tile's layout all check out; anything else is built afresh, and
+// the mesh is written back only once the scene it belongs to has passed every check (keep()).
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,8 +71,17 @@ class NavMesh {
     std::unique_ptr<NavMesh> mesh;
     std::string error;  ///< set when `mesh` is empty; a sentence for a level designer
   };
-  /// Builds a mesh; never throws for bad geometry (the error says what is wrong).
+  /// Builds a mesh, or reads the one built from the same input out of the cache folder; never throws
+  /// for bad geometry (the error says what is wrong) nor for a missing or damaged cache file.
   static Result build(const NavMeshInput& input);
+
+  /// Where built meshes are kept between runs; empty (the default) keeps none.
+  static void setCacheDir(std::filesystem::path dir);
+  static const std::filesystem::path& cacheDir();
+  /// $XDG_CACHE_HOME/brewgrove, else ~/.cache/brewgrove; empty when neither variable is set.
+  static std::filesystem::path defaultCacheDir();
+  /// The cache file a mesh built from `input` is kept in (under cacheDir()).
+  static std::filesystem::path cacheFile(const NavMeshInput& input);
 
   ~NavMesh();
   NavMesh(const NavMesh&) = delete;
@@ -75,10 +93,21 @@ class NavMesh {
   float agentHeight() const { return height_; }  ///< m
   glm::vec3 boundsMin() const { return bmin_; }  ///< m, world
   glm::vec3 boundsMax() const { return bmax_; }  ///< m, world
+  /// Whether this mesh was read from the cache folder rather than built.
+  bool fromCache() const { return fromCache_; }
+  /// Writes a freshly built mesh to the cache folder for the next build of the same input (once; a
+  /// mesh read from the cache, or with no folder set, writes nothing). A write that fails is dropped:
+  /// the next start builds again.
+  void keep();
 
  private:
   NavMesh() = default;
+  bool install(unsigned char* data, int size);
   dtNavMesh* mesh_ = nullptr;
+  bool fromCache_ = false;
+  std::filesystem::path cacheFile_;        // where keep() writes; empty once written or not to be
+  std::uint64_t cacheKey_[2] = {0, 0};    // the digest of the input, written into the file
+  std::vector<unsigned char> unwritten_;   // the tile as Detour was given it (it rewrites its copy)
   int polygons_ = 0;
   float radius_ = 0.0f;
   float height_ = 0.0f;

@@ -174,11 +174,18 @@ void NavigationSystem::sceneBuilt(const std::vector<GameObject*>& roots) {
   if (!mesh_) throw SceneRefused(r.error);
 }
 
+// Only a scene that every system has taken leaves its mesh in the cache: a refused one is not built
+// again from it.
+void NavigationSystem::sceneAccepted(const std::vector<GameObject*>& /*roots*/) {
+  if (mesh_) mesh_->keep();
+}
+
 std::string NavigationSystem::rebuild() {
   everBuilt_ = true;
   bool hasAgents = false;
   NavMesh::Result r = NavMesh::build(gather(engine_.roots(), hasAgents));
   install(std::move(r.mesh));
+  if (mesh_) mesh_->keep();  // no scene check stands between this build and play
   return r.error;
 }
 

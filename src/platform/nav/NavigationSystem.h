@@ -110,6 +110,8 @@ class NavigationSystem : public EngineSystem {
   int agentsWalking() const { return walking_; }
 
   void sceneBuilt(const std::vector<GameObject*>& roots) override;
+  /// Keeps the mesh just built in the cache folder (NavMesh::keep).
+  void sceneAccepted(const std::vector<GameObject*>& roots) override;
   void everyFrame(float dt) override;
 
  private:
