@@ -69,7 +69,7 @@ Contact roundRound(const WorldShape& a, const WorldShape& b) {
   const float len = glm::length(d);
   Contact c;
   c.normal = len > kTiny ? d / len : fallbackNormal(a, b);
-  c.separation = len - a.radius - b.radius;
+  c.separation = len - a.radius - b.radius;  // as roundRoundOverlap reads it
   c.pointOnA = ca - c.normal * a.radius;
   c.pointOnB = cb + c.normal * b.radius;
   return c;
@@ -80,13 +80,16 @@ float boxDistance2(const glm::vec3& local, const glm::vec3& half) {
   return glm::dot(d, d);
 }
 
-// Round shape a against box b, in b's frame.
-Contact roundBox(const WorldShape& a, const WorldShape& b) {
-  const glm::mat3 toLocal = glm::transpose(b.axes);
-  const glm::vec3 la = toLocal * (a.p0 - b.center);
-  const glm::vec3 lb = toLocal * (a.p1 - b.center);
-  const glm::vec3 h = b.half;
+// The overlap answer of roundRound, without the normal and points: the same operations on the same
+// values, so the two never disagree.
+bool roundRoundOverlap(const WorldShape& a, const WorldShape& b) {
+  glm::vec3 ca, cb;
+  closestSegmentSegment(a.p0, a.p1, b.p0, b.p1, ca, cb);
+  return glm::length(ca - cb) - a.radius - b.radius <= 0.0f;
+}
 
+// The parameter along the core of round shape a (la to lb, in box b's frame) nearest to the box.
+float nearestOnCore(const glm::vec3& la, const glm::vec3& lb, const glm::vec3& h) {
   // Squared distance from the segment to the box is convex along the segment: golden-section search.
   float t = 0.0f;
   if (glm::dot(lb - la, lb - la) > 1e-12f) {
@@ -115,6 +118,16 @@ Contact roundBox(const WorldShape& a, const WorldShape& b) {
     if (boxDistance2(la, h) <= ft) t = 0.0f;
     else if (boxDistance2(lb, h) < ft) t = 1.0f;
   }
+  return t;
+}
+
+// Round shape a against box b, in b's frame.
+Contact roundBox(const WorldShape& a, const WorldShape& b) {
+  const glm::mat3 toLocal = glm::transpose(b.axes);
+  const glm::vec3 la = toLocal * (a.p0 - b.center);
+  const glm::vec3 lb = toLocal * (a.p1 - b.center);
+  const glm::vec3 h = b.half;
+  const float t = nearestOnCore(la, lb, h);
   const glm::vec3 ls = la + (lb - la) * t;
   const glm::vec3 lq = glm::clamp(ls, -h, h);
   const glm::vec3 dl = ls - lq;
@@ -157,6 +170,37 @@ Contact roundBox(const WorldShape& a, const WorldShape& b) {
   c.pointOnB = b.center + b.axes * onB;
   c.pointOnA = c.pointOnB + c.normal * sep;
   return c;
+}
+
+// The overlap answer of roundBox, with the cheap cases first. roundBox measures the core at one point
+// of it, so its distance is never below the true one, and never above an end's: a core that is clearly
+// farther than its radius, or an end clearly within it, is answered without the search. Near the
+// surface the margins leave it to roundBox's own arithmetic, so the two never disagree.
+bool roundBoxOverlap(const WorldShape& a, const WorldShape& b) {
+  const glm::mat3 toLocal = glm::transpose(b.axes);
+  const glm::vec3 la = toLocal * (a.p0 - b.center);
+  const glm::vec3 lb = toLocal * (a.p1 - b.center);
+  const glm::vec3 h = b.half;
+  if (la != lb) {
+    // Rounding in these few steps is far below a millimetre wherever a level reaches.
+    const glm::vec3 reach = glm::abs(la) + glm::abs(lb) + h;
+    const float slack = 1e-4f + 1e-5f * (reach.x + reach.y + reach.z);
+    const glm::vec3 mid = (la + lb) * 0.5f;
+    const float halfLength = glm::length(lb - la) * 0.5f;
+    // Every point of the core is within halfLength of its middle, and the box's distance changes no
+    // faster than the point does.
+    if (std::sqrt(boxDistance2(mid, h)) - halfLength - a.radius > slack) return false;
+    const float inner = a.radius - slack;
+    if (inner > 0.0f && boxDistance2(la, h) <= inner * inner) return true;
+  }
+  const float t = nearestOnCore(la, lb, h);
+  const glm::vec3 ls = la + (lb - la) * t;
+  const float len = glm::length(ls - glm::clamp(ls, -h, h));
+  if (len > kTiny) return len - a.radius <= 0.0f;
+  // The core reaches inside: the depth is the least travel of the whole core out through a face.
+  float best = INFINITY;
+  for (int i = 0; i < 3; ++i) best = std::min({best, h[i] - std::min(la[i], lb[i]), std::max(la[i], lb[i]) + h[i]});
+  return -(best + a.radius) <= 0.0f;
 }
 
 Contact boxBox(const WorldShape& a, const WorldShape& b) {
@@ -207,7 +251,12 @@ Contact shapeContact(const WorldShape& a, const WorldShape& b) {
   return boxBox(a, b);
 }
 
-bool shapesOverlap(const WorldShape& a, const WorldShape& b) { return shapeContact(a, b).separation <= 0.0f; }
+bool shapesOverlap(const WorldShape& a, const WorldShape& b) {
+  if (a.round() && b.round()) return roundRoundOverlap(a, b);
+  if (a.round()) return roundBoxOverlap(a, b);
+  if (b.round()) return roundBoxOverlap(b, a);
+  return boxBox(a, b).separation <= 0.0f;
+}
 
 bool sweepShape(const WorldShape& a, const glm::vec3& motion, const WorldShape& b, float& t, Contact& at) {
   const float len = glm::length(motion);
