@@ -203,21 +203,52 @@ bool roundBoxOverlap(const WorldShape& a, const WorldShape& b) {
   return -(best + a.radius) <= 0.0f;
 }
 
+// The gap between boxes a and b (centres `d` apart) along `axis`, which becomes unit; false for the
+// axis of two parallel edges, which the face axes already cover.
+bool gapAlong(const WorldShape& a, const WorldShape& b, const glm::vec3& d, glm::vec3& axis, float& gap,
+              float& dist) {
+  const float len2 = glm::dot(axis, axis);
+  if (len2 < 1e-8f) return false;
+  axis /= std::sqrt(len2);
+  float ra = 0.0f, rb = 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    ra += std::abs(glm::dot(a.axes[i], axis)) * a.half[i];
+    rb += std::abs(glm::dot(b.axes[i], axis)) * b.half[i];
+  }
+  dist = glm::dot(d, axis);
+  gap = std::abs(dist) - ra - rb;
+  return true;
+}
+
+// The overlap answer of boxBox: it overlaps when no axis shows a gap, so the first that does settles
+// it. Each gap is the same arithmetic as there, so the two never disagree.
+bool boxBoxOverlap(const WorldShape& a, const WorldShape& b) {
+  const glm::vec3 d = a.center - b.center;
+  float gap, dist;
+  for (int i = 0; i < 3; ++i) {
+    glm::vec3 axis = a.axes[i];
+    if (gapAlong(a, b, d, axis, gap, dist) && gap > 0.0f) return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    glm::vec3 axis = b.axes[i];
+    if (gapAlong(a, b, d, axis, gap, dist) && gap > 0.0f) return false;
+  }
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      glm::vec3 axis = glm::cross(a.axes[i], b.axes[j]);
+      if (gapAlong(a, b, d, axis, gap, dist) && gap > 0.0f) return false;
+    }
+  // A gap that is not a number never counts, there or here.
+  return true;
+}
+
 Contact boxBox(const WorldShape& a, const WorldShape& b) {
   const glm::vec3 d = a.center - b.center;
   float best = -INFINITY;
   glm::vec3 bestAxis(0.0f, 1.0f, 0.0f);
   auto test = [&](glm::vec3 axis) {
-    const float len2 = glm::dot(axis, axis);
-    if (len2 < 1e-8f) return;  // parallel edges: the face axes already cover this direction
-    axis /= std::sqrt(len2);
-    float ra = 0.0f, rb = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-      ra += std::abs(glm::dot(a.axes[i], axis)) * a.half[i];
-      rb += std::abs(glm::dot(b.axes[i], axis)) * b.half[i];
-    }
-    const float dist = glm::dot(d, axis);
-    const float gap = std::abs(dist) - ra - rb;
+    float gap, dist;
+    if (!gapAlong(a, b, d, axis, gap, dist)) return;
     if (gap > best) {
       best = gap;
       bestAxis = dist < 0.0f ? -axis : axis;
@@ -255,7 +286,7 @@ bool shapesOverlap(const WorldShape& a, const WorldShape& b) {
   if (a.round() && b.round()) return roundRoundOverlap(a, b);
   if (a.round()) return roundBoxOverlap(a, b);
   if (b.round()) return roundBoxOverlap(b, a);
-  return boxBox(a, b).separation <= 0.0f;
+  return boxBoxOverlap(a, b);
 }
 
 bool sweepShape(const WorldShape& a, const glm::vec3& motion, const WorldShape& b, float& t, Contact& at) {
