@@ -70,6 +70,45 @@ TEST(PhysicsShapes, EachPairTheGameUsesOverlapsExactlyWhenItShould) {
   }
 }
 
+// The overlap test takes short cuts that the contact does not: over seeded shapes of every kind, many
+// of them set to touch within a hair (either side of it), upright and tilted, near the origin and far
+// out, both must give the same answer to the last bit.
+TEST(PhysicsShapes, OverlapAgreesWithTheContactEvenWhereShapesJustTouch) {
+  Random r(7);
+  auto turn = [&](bool upright) {
+    const glm::quat yaw = glm::angleAxis(r.range(0.0f, 6.3f), glm::vec3(0, 1, 0));
+    if (upright) return glm::mat3_cast(yaw);
+    return glm::mat3_cast(yaw * glm::angleAxis(r.range(0.0f, 3.2f), glm::normalize(glm::vec3(r.value(), r.value(), 0.1f))));
+  };
+  auto shapeAt = [&](const glm::vec3& at, bool upright) {
+    switch (r.range(0, 3)) {
+      case 0: return WorldShape::sphere(at, r.range(0.05f, 2.0f));
+      case 1: {
+        const glm::vec3 along = turn(upright) * glm::vec3(0, r.range(0.0f, 1.5f), 0);
+        return WorldShape::capsule(at - along, at + along, r.range(0.05f, 1.0f));
+      }
+      default: return WorldShape::box(at, turn(upright), {r.range(0.05f, 2.0f), r.range(0.05f, 2.0f), r.range(0.05f, 2.0f)});
+    }
+  };
+  int overlapping = 0, apart = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const bool upright = i % 2 == 0;
+    const glm::vec3 base = i % 3 == 0 ? glm::vec3(r.range(-500.0f, 500.0f), 0, r.range(-500.0f, 500.0f)) : glm::vec3(0);
+    const WorldShape a = shapeAt(base + glm::vec3(r.range(-2.0f, 2.0f), r.range(-2.0f, 2.0f), r.range(-2.0f, 2.0f)), upright);
+    WorldShape b = shapeAt(base, upright);
+    if (i % 4 != 0) {  // slid along the way out until they all but touch
+      const Contact c = shapeContact(a, b);
+      b = b.translated(c.normal * (c.separation + r.range(-2e-6f, 2e-6f)));
+    }
+    const bool overlap = shapeContact(a, b).separation <= 0.0f;
+    ASSERT_EQ(shapesOverlap(a, b), overlap) << "case " << i;
+    ASSERT_EQ(shapesOverlap(b, a), shapeContact(b, a).separation <= 0.0f) << "case " << i << " (swapped)";
+    (overlap ? overlapping : apart) += 1;
+  }
+  EXPECT_GT(overlapping, 2000);
+  EXPECT_GT(apart, 2000);
+}
+
 TEST(PhysicsShapes, ContactGivesDepthAndTheWayOut) {
   const WorldShape floor = WorldShape::box({0, -1, 0}, glm::mat3(1.0f), {10, 1, 10});
   const Contact c = shapeContact(WorldShape::capsule({2, 0.3f, 0}, {2, 1.3f, 0}, 0.5f), floor);

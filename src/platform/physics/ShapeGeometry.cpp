@@ -1,6 +1,7 @@
 #include "platform/physics/ShapeGeometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace bg {
@@ -203,13 +204,17 @@ bool roundBoxOverlap(const WorldShape& a, const WorldShape& b) {
   return -(best + a.radius) <= 0.0f;
 }
 
-// The gap between boxes a and b (centres `d` apart) along `axis`, which becomes unit; false for the
-// axis of two parallel edges, which the face axes already cover.
-bool gapAlong(const WorldShape& a, const WorldShape& b, const glm::vec3& d, glm::vec3& axis, float& gap,
-              float& dist) {
+// Makes `axis` unit; false for the axis of two parallel edges, which the face axes already cover.
+bool toUnitAxis(glm::vec3& axis) {
   const float len2 = glm::dot(axis, axis);
   if (len2 < 1e-8f) return false;
   axis /= std::sqrt(len2);
+  return true;
+}
+
+// The gap between boxes a and b (centres `d` apart) along unit `axis`, and their centres' distance on it.
+void gapAlongUnit(const WorldShape& a, const WorldShape& b, const glm::vec3& d, const glm::vec3& axis, float& gap,
+                  float& dist) {
   float ra = 0.0f, rb = 0.0f;
   for (int i = 0; i < 3; ++i) {
     ra += std::abs(glm::dot(a.axes[i], axis)) * a.half[i];
@@ -217,26 +222,42 @@ bool gapAlong(const WorldShape& a, const WorldShape& b, const glm::vec3& d, glm:
   }
   dist = glm::dot(d, axis);
   gap = std::abs(dist) - ra - rb;
+}
+
+bool gapAlong(const WorldShape& a, const WorldShape& b, const glm::vec3& d, glm::vec3& axis, float& gap,
+              float& dist) {
+  if (!toUnitAxis(axis)) return false;
+  gapAlongUnit(a, b, d, axis, gap, dist);
   return true;
 }
 
 // The overlap answer of boxBox: it overlaps when no axis shows a gap, so the first that does settles
-// it. Each gap is the same arithmetic as there, so the two never disagree.
+// it. Each gap is the same arithmetic as there, so the two never disagree. An edge axis that comes out
+// the same unit vector as a face axis (either way round) has that face's gap to the last bit, so it is
+// skipped: for two upright boxes, turned about the vertical only, that is every edge axis.
 bool boxBoxOverlap(const WorldShape& a, const WorldShape& b) {
   const glm::vec3 d = a.center - b.center;
   float gap, dist;
-  for (int i = 0; i < 3; ++i) {
-    glm::vec3 axis = a.axes[i];
-    if (gapAlong(a, b, d, axis, gap, dist) && gap > 0.0f) return false;
-  }
-  for (int i = 0; i < 3; ++i) {
-    glm::vec3 axis = b.axes[i];
-    if (gapAlong(a, b, d, axis, gap, dist) && gap > 0.0f) return false;
-  }
+  std::array<glm::vec3, 6> faces;
+  int faceCount = 0;
+  for (const WorldShape* box : {&a, &b})
+    for (int i = 0; i < 3; ++i) {
+      glm::vec3 axis = box->axes[i];
+      if (!toUnitAxis(axis)) continue;
+      gapAlongUnit(a, b, d, axis, gap, dist);
+      if (gap > 0.0f) return false;
+      faces[static_cast<std::size_t>(faceCount++)] = axis;
+    }
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       glm::vec3 axis = glm::cross(a.axes[i], b.axes[j]);
-      if (gapAlong(a, b, d, axis, gap, dist) && gap > 0.0f) return false;
+      if (!toUnitAxis(axis)) continue;
+      bool seen = false;
+      for (int k = 0; k < faceCount && !seen; ++k)
+        seen = faces[static_cast<std::size_t>(k)] == axis || faces[static_cast<std::size_t>(k)] == -axis;
+      if (seen) continue;
+      gapAlongUnit(a, b, d, axis, gap, dist);
+      if (gap > 0.0f) return false;
     }
   // A gap that is not a number never counts, there or here.
   return true;
