@@ -24,12 +24,16 @@ namespace {
 // Two passes settle a body resting in a corner of two solids; more buys nothing visible.
 constexpr int kBodyPushIterations = 2;
 
-// A stable radix sort on keyOf(item), a number below 2^bits, eleven bits at a time (fewer in the last
-// pass), so sorting the movers' cells or the pairs found costs a few passes over them. Short lists are
-// sorted by insertion: below a few dozen items, clearing the counts would cost more than the sort.
+// Cells holding more movers than this are swept instead of tested pair by pair.
+constexpr std::size_t kSweepCellsFrom = 12;
+
+// A stable radix sort on keyOf(item), a number below 2^bits, in as few passes of at most twelve bits
+// as it takes, the bits shared out evenly, so sorting the movers' cells or the pairs found costs a few
+// passes over them. Short lists are sorted by insertion: below a few dozen items, clearing the counts
+// would cost more than the sort.
 template <class Item, class Key>
 void sortByKey(std::vector<Item>& items, std::vector<Item>& scratch, int bits, Key keyOf) {
-  constexpr int kDigit = 11;
+  constexpr int kMaxDigit = 12;
   constexpr std::size_t kInsertionBelow = 48;
   if (items.size() < 2) return;
   if (items.size() < kInsertionBelow) {
@@ -43,9 +47,11 @@ void sortByKey(std::vector<Item>& items, std::vector<Item>& scratch, int bits, K
     return;
   }
   scratch.resize(items.size());
-  std::array<std::uint32_t, std::size_t{1} << kDigit> count;
-  for (int shift = 0; shift < bits; shift += kDigit) {
-    const int width = std::min(kDigit, bits - shift);
+  std::array<std::uint32_t, std::size_t{1} << kMaxDigit> count;
+  const int passes = (bits + kMaxDigit - 1) / kMaxDigit;
+  const int digit = passes == 0 ? 1 : (bits + passes - 1) / passes;
+  for (int shift = 0; shift < bits; shift += digit) {
+    const int width = std::min(digit, bits - shift);
     const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
     const std::size_t buckets = std::size_t{1} << width;
     std::fill_n(count.begin(), buckets, 0u);
@@ -422,11 +428,20 @@ void PhysicsWorld::findMoverPairs() {
   sortByKey(cellItems_, cellScratch_, cells.bits(), [](const CellItem& it) { return it.key; });
   for (std::size_t i = 0; i < cellItems_.size();) {
     std::size_t j = i;
-    while (j < cellItems_.size() && cellItems_[j].key == cellItems_[i].key) ++j;
+    bool ordered = true;  // no bounds that are not numbers, which no order can sort
+    for (; j < cellItems_.size() && cellItems_[j].key == cellItems_[i].key; ++j)
+      ordered = ordered && !std::isnan(cellItems_[j].bounds.min.x);
+    // A crowded cell is swept along x: each item meets only those that begin before it ends, instead of
+    // the whole cell. The pairs found are the same, and the order they are found in is sorted away.
+    const bool sweep = ordered && j - i > kSweepCellsFrom;
+    if (sweep)
+      std::sort(cellItems_.begin() + static_cast<std::ptrdiff_t>(i), cellItems_.begin() + static_cast<std::ptrdiff_t>(j),
+                [](const CellItem& x, const CellItem& y) { return x.bounds.min.x < y.bounds.min.x; });
     for (std::size_t p = i; p < j; ++p) {
       const CellItem& a = cellItems_[p];
       for (std::size_t q = p + 1; q < j; ++q) {
         const CellItem& b = cellItems_[q];
+        if (sweep && b.bounds.min.x > a.bounds.max.x) break;
         if ((!a.trigger && !b.trigger) || !a.bounds.overlaps(b.bounds)) continue;
         // Entries sharing several cells meet in each: test them only in the cell of their overlap's corner.
         const glm::vec3 corner = glm::max(a.bounds.min, b.bounds.min);

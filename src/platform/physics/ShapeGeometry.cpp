@@ -208,7 +208,11 @@ bool roundBoxOverlap(const WorldShape& a, const WorldShape& b) {
 bool toUnitAxis(glm::vec3& axis) {
   const float len2 = glm::dot(axis, axis);
   if (len2 < 1e-8f) return false;
-  axis /= std::sqrt(len2);
+  // A zero stays the same zero when divided: the axes of upright boxes are mostly zeros, and the
+  // divisions saved are most of what an overlap test of two of them costs.
+  const float len = std::sqrt(len2);
+  for (int i = 0; i < 3; ++i)
+    if (axis[i] != 0.0f) axis[i] /= len;
   return true;
 }
 
