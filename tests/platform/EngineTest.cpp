@@ -36,6 +36,10 @@ struct Logger : Component {
 };
 
 struct Plain : Component {};
+struct HearsEntriesAndStays : Component {
+  void triggerEntry(Collider&) override {}
+  void triggerStay(Collider&) override {}
+};
 struct HearsExits : Component {
   void triggerExit(Collider&) override {}
 };
@@ -55,16 +59,26 @@ TEST_F(EngineTest, HookFlagsComeFromOverrides) {
   EXPECT_FALSE(componentType<Plain>().hasEveryFrame);
   EXPECT_FALSE(componentType<Plain>().hasPhysicsStep);
   EXPECT_TRUE(componentType<HearsExits>().hasTriggers);
+  EXPECT_EQ(componentType<HearsExits>().triggerHooks, TriggerHook::kExit);
   EXPECT_FALSE(componentType<Plain>().hasTriggers);
-  // An object counts its trigger listeners as they come and go.
+  EXPECT_EQ(componentType<Plain>().triggerHooks, 0);
+  EXPECT_EQ(componentType<HearsEntriesAndStays>().triggerHooks, TriggerHook::kEntry | TriggerHook::kStay);
+  // An object counts its trigger listeners, and those of each hook, as they come and go.
   auto* o = engine.create("A");
   o->add<Plain>();
   auto* ear = o->add<HearsExits>();
   o->add<HearsExits>();
-  EXPECT_EQ(o->triggerListenerCount(), 2u);
+  auto* both = o->add<HearsEntriesAndStays>();
+  EXPECT_EQ(o->triggerListenerCount(), 3u);
+  EXPECT_EQ(o->triggerHearerCount(TriggerHook::kExit), 2u);
+  EXPECT_EQ(o->triggerHearerCount(TriggerHook::kStay), 1u);
+  EXPECT_EQ(o->triggerHooks(), TriggerHook::kExit | TriggerHook::kEntry | TriggerHook::kStay);
   engine.destroy(ear);
+  engine.destroy(both);
   frames(1);
   EXPECT_EQ(o->triggerListenerCount(), 1u);
+  EXPECT_EQ(o->triggerHearerCount(TriggerHook::kExit), 1u);
+  EXPECT_EQ(o->triggerHooks(), TriggerHook::kExit);
 }
 
 TEST_F(EngineTest, LifecycleOrderOfAnAddedComponent) {

@@ -70,6 +70,45 @@ TEST(PhysicsShapes, EachPairTheGameUsesOverlapsExactlyWhenItShould) {
   }
 }
 
+// The overlap test takes short cuts that the contact does not: over seeded shapes of every kind, many
+// of them set to touch within a hair (either side of it), upright and tilted, near the origin and far
+// out, both must give the same answer to the last bit.
+TEST(PhysicsShapes, OverlapAgreesWithTheContactEvenWhereShapesJustTouch) {
+  Random r(7);
+  auto turn = [&](bool upright) {
+    const glm::quat yaw = glm::angleAxis(r.range(0.0f, 6.3f), glm::vec3(0, 1, 0));
+    if (upright) return glm::mat3_cast(yaw);
+    return glm::mat3_cast(yaw * glm::angleAxis(r.range(0.0f, 3.2f), glm::normalize(glm::vec3(r.value(), r.value(), 0.1f))));
+  };
+  auto shapeAt = [&](const glm::vec3& at, bool upright) {
+    switch (r.range(0, 3)) {
+      case 0: return WorldShape::sphere(at, r.range(0.05f, 2.0f));
+      case 1: {
+        const glm::vec3 along = turn(upright) * glm::vec3(0, r.range(0.0f, 1.5f), 0);
+        return WorldShape::capsule(at - along, at + along, r.range(0.05f, 1.0f));
+      }
+      default: return WorldShape::box(at, turn(upright), {r.range(0.05f, 2.0f), r.range(0.05f, 2.0f), r.range(0.05f, 2.0f)});
+    }
+  };
+  int overlapping = 0, apart = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const bool upright = i % 2 == 0;
+    const glm::vec3 base = i % 3 == 0 ? glm::vec3(r.range(-500.0f, 500.0f), 0, r.range(-500.0f, 500.0f)) : glm::vec3(0);
+    const WorldShape a = shapeAt(base + glm::vec3(r.range(-2.0f, 2.0f), r.range(-2.0f, 2.0f), r.range(-2.0f, 2.0f)), upright);
+    WorldShape b = shapeAt(base, upright);
+    if (i % 4 != 0) {  // slid along the way out until they all but touch
+      const Contact c = shapeContact(a, b);
+      b = b.translated(c.normal * (c.separation + r.range(-2e-6f, 2e-6f)));
+    }
+    const bool overlap = shapeContact(a, b).separation <= 0.0f;
+    ASSERT_EQ(shapesOverlap(a, b), overlap) << "case " << i;
+    ASSERT_EQ(shapesOverlap(b, a), shapeContact(b, a).separation <= 0.0f) << "case " << i << " (swapped)";
+    (overlap ? overlapping : apart) += 1;
+  }
+  EXPECT_GT(overlapping, 2000);
+  EXPECT_GT(apart, 2000);
+}
+
 TEST(PhysicsShapes, ContactGivesDepthAndTheWayOut) {
   const WorldShape floor = WorldShape::box({0, -1, 0}, glm::mat3(1.0f), {10, 1, 10});
   const Contact c = shapeContact(WorldShape::capsule({2, 0.3f, 0}, {2, 1.3f, 0}, 0.5f), floor);
@@ -337,20 +376,69 @@ PairSet pairsOfWorld(const PhysicsWorld& w) {
   return out;
 }
 
-// Hears every trigger pair of its object's colliders: the other side of each entry or stay of a step.
+// Hears some kinds of trigger event of its object's colliders: the other side of each it gets in a step.
 struct Ear : Component {
   std::multiset<const Collider*> heard;
+  /// The TriggerHook bits of what it hears.
+  virtual std::uint8_t hooks() const = 0;
+};
+struct EntryEar : Ear {
+  void triggerEntry(Collider& other) override { heard.insert(&other); }
+  std::uint8_t hooks() const override { return TriggerHook::kEntry; }
+};
+struct StayEar : Ear {
+  void triggerStay(Collider& other) override { heard.insert(&other); }
+  std::uint8_t hooks() const override { return TriggerHook::kStay; }
+};
+struct ExitEar : Ear {
+  void triggerExit(Collider& other) override { heard.insert(&other); }
+  std::uint8_t hooks() const override { return TriggerHook::kExit; }
+};
+struct EntryAndStayEar : Ear {
   void triggerEntry(Collider& other) override { heard.insert(&other); }
   void triggerStay(Collider& other) override { heard.insert(&other); }
+  std::uint8_t hooks() const override { return TriggerHook::kEntry | TriggerHook::kStay; }
 };
 
-/// What an Ear on `o` should hear in a step whose pairs are `pairs`.
-std::multiset<const Collider*> heardBy(const GameObject& o, const PairSet& pairs) {
-  std::multiset<const Collider*> out;
-  for (const auto& [a, b] : pairs) {
-    if (&a->gameObject() == &o) out.insert(b);
-    if (&b->gameObject() == &o) out.insert(a);
+Ear* addEar(GameObject& o, int kind) {
+  switch (kind % 4) {
+    case 0: return o.add<EntryEar>();
+    case 1: return o.add<StayEar>();
+    case 2: return o.add<ExitEar>();
+    default: return o.add<EntryAndStayEar>();
   }
+}
+
+/// The pairs of a step by what they tell.
+struct StepEvents {
+  PairSet entries, stays, exits;
+};
+
+/// What the step from `before` to `now` tells. A pair ends silently when a side left the world or
+/// is not among `present` any more (its object was marked for destruction).
+StepEvents eventsOf(const PairSet& before, const PairSet& now, const std::set<const Collider*>& present) {
+  StepEvents out;
+  for (const auto& p : now) (before.count(p) ? out.stays : out.entries).insert(p);
+  for (const auto& p : before)
+    if (!now.count(p) && present.count(p.first) && present.count(p.second) && p.first->inWorld() &&
+        p.second->inWorld())
+      out.exits.insert(p);
+  return out;
+}
+
+/// What `ear` should hear in a step that tells `events`.
+std::multiset<const Collider*> heardBy(const Ear& ear, const StepEvents& events) {
+  std::multiset<const Collider*> out;
+  const GameObject& o = ear.gameObject();
+  auto add = [&](const PairSet& pairs) {
+    for (const auto& [a, b] : pairs) {
+      if (&a->gameObject() == &o) out.insert(b);
+      if (&b->gameObject() == &o) out.insert(a);
+    }
+  };
+  if (ear.hooks() & TriggerHook::kEntry) add(events.entries);
+  if (ear.hooks() & TriggerHook::kStay) add(events.stays);
+  if (ear.hooks() & TriggerHook::kExit) add(events.exits);
   return out;
 }
 
@@ -364,7 +452,8 @@ bool under(const GameObject* o, const GameObject* root) {
 // across many, ones too big for the grid (static and moving), turned and scaled ones, colliders on a
 // moving parent, bodies riding on other bodies, at negative coordinates, sliding against solids; some
 // switch off and on, turn into triggers and back, or are destroyed as they go. Some objects listen from
-// the start, others begin or stop listening on the way: each hears exactly the pairs of its colliders.
+// the start, others begin or stop listening on the way, each to entries, stays or exits alone or to
+// entries and stays: each hears exactly the events of its colliders' pairs of those kinds.
 TEST_F(PhysicsTest, PairsFoundAreExactlyThoseOfEveryPairTestedByHand) {
   struct Layout {
     std::uint64_t seed;
@@ -399,7 +488,7 @@ TEST_F(PhysicsTest, PairsFoundAreExactlyThoseOfEveryPairTestedByHand) {
       }
       c->trigger = r.value() < 0.5f;
       colliders.push_back(c);
-      if (r.value() < 0.2f) ears.push_back(o->add<Ear>());
+      if (r.value() < 0.2f) ears.push_back(addEar(*o, r.range(0, 4)));
     };
     auto moveOnItsOwn = [&](GameObject* o) {
       auto* rb = o->add<Rigidbody>();
@@ -429,6 +518,7 @@ TEST_F(PhysicsTest, PairsFoundAreExactlyThoseOfEveryPairTestedByHand) {
         moveOnItsOwn(rider);
       }
     }
+    PairSet before;
     for (int step = 0; step < 40; ++step) {
       for (Ear* ear : ears) ear->heard.clear();
       e.runFrame(Time::kPhysicsStep);
@@ -436,7 +526,9 @@ TEST_F(PhysicsTest, PairsFoundAreExactlyThoseOfEveryPairTestedByHand) {
       ASSERT_EQ(pairsOfWorld(*PhysicsWorld::of(e)), byHand) << "step " << step;
       // Nothing counted for objects that were marked for destruction during the step, either.
       ASSERT_EQ(PhysicsWorld::of(e)->triggerPairCount(), byHand.size()) << "step " << step;
-      for (Ear* ear : ears) ASSERT_EQ(ear->heard, heardBy(ear->gameObject(), byHand)) << "step " << step;
+      const StepEvents events = eventsOf(before, byHand, {colliders.begin(), colliders.end()});
+      for (Ear* ear : ears) ASSERT_EQ(ear->heard, heardBy(*ear, events)) << "step " << step;
+      before = byHand;
       for (auto* o : walkers) o->setPosition(o->position() + glm::vec3(r.range(-1.0f, 1.0f), 0, r.range(-1.0f, 1.0f)));
       auto any = [&] { return colliders[static_cast<std::size_t>(r.range(0, static_cast<int>(colliders.size())))]; };
       Collider* c = any();
@@ -445,7 +537,7 @@ TEST_F(PhysicsTest, PairsFoundAreExactlyThoseOfEveryPairTestedByHand) {
       turned->trigger = !turned->trigger;
       turned->syncTransform();
       // A static or a mover begins to listen, and another stops.
-      ears.push_back(any()->gameObject().add<Ear>());
+      ears.push_back(addEar(any()->gameObject(), step));
       if (step % 3 == 0) {
         const auto at = static_cast<std::size_t>(r.range(0, static_cast<int>(ears.size())));
         e.destroy(ears[at]);

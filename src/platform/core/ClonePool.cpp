@@ -172,7 +172,7 @@ void ClonePool::reclaim(GameObject& root) {
     if (!up) continue;
     auto& list = p.object->components_;
     // Its leaving took it off the object's count of trigger listeners; coming back puts it on again.
-    if (p.component->type_ && p.component->type_->hasTriggers) ++p.object->triggerListeners_;
+    if (p.component->type_) p.object->countTriggerListener(*p.component->type_, true);
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(p.place, list.size())),
                 std::move(p.component));
     parked_.erase(parked_.begin() + static_cast<std::ptrdiff_t>(i));

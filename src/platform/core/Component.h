@@ -13,7 +13,9 @@
 // objects cost nothing per frame; trigger pairs likewise go only to classes that override a trigger hook.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/Handle.h"
@@ -95,11 +97,23 @@ template <class T>
 constexpr bool overridesPhysicsStep() {
   return !std::is_same_v<decltype(&T::physicsStep), decltype(&Component::physicsStep)>;
 }
+/// The trigger hooks a class may override, as bits: a pair's event goes only to objects with a hearer.
+struct TriggerHook {
+  static constexpr std::uint8_t kExit = 1, kEntry = 2, kStay = 4;
+  static constexpr int kCount = 3;
+  /// 0 for kExit, 1 for kEntry, 2 for kStay.
+  static constexpr int indexOf(std::uint8_t hook) { return hook == kExit ? 0 : hook == kEntry ? 1 : 2; }
+};
+/// The TriggerHook bits of the hooks T overrides.
+template <class T>
+constexpr std::uint8_t triggerHooksOf() {
+  return (std::is_same_v<decltype(&T::triggerExit), decltype(&Component::triggerExit)> ? 0 : TriggerHook::kExit) |
+         (std::is_same_v<decltype(&T::triggerEntry), decltype(&Component::triggerEntry)> ? 0 : TriggerHook::kEntry) |
+         (std::is_same_v<decltype(&T::triggerStay), decltype(&Component::triggerStay)> ? 0 : TriggerHook::kStay);
+}
 template <class T>
 constexpr bool overridesTriggers() {
-  return !std::is_same_v<decltype(&T::triggerEntry), decltype(&Component::triggerEntry)> ||
-         !std::is_same_v<decltype(&T::triggerStay), decltype(&Component::triggerStay)> ||
-         !std::is_same_v<decltype(&T::triggerExit), decltype(&Component::triggerExit)>;
+  return triggerHooksOf<T>() != 0;
 }
 
 }  // namespace bg

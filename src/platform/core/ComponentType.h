@@ -3,6 +3,7 @@
 // clone's component of the class is made fresh again (ClonePool.h).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ struct ComponentType {
   bool hasEveryFrame = false;
   bool hasPhysicsStep = false;
   bool hasTriggers = false;  ///< overrides triggerEntry, triggerStay or triggerExit
+  std::uint8_t triggerHooks = 0;  ///< TriggerHook bits of the trigger hooks it overrides
   std::function<std::unique_ptr<Component>()> create;
   FieldTable* fields = nullptr;    ///< set when the class describes level-design fields
   MethodTable* methods = nullptr;  ///< set when the class offers invokable methods
@@ -54,6 +56,7 @@ ComponentType& componentType() {
     c.hasEveryFrame = overridesEveryFrame<T>();
     c.hasPhysicsStep = overridesPhysicsStep<T>();
     c.hasTriggers = overridesTriggers<T>();
+    c.triggerHooks = triggerHooksOf<T>();
     if constexpr (std::is_default_constructible_v<T>) c.create = [] { return std::make_unique<T>(); };
     return c;
   }();

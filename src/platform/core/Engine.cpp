@@ -268,7 +268,7 @@ void Engine::destroyComponentNow(Component* c) {
   std::erase(startQueue_, c);
   componentSlots_[c->id_.index] = nullptr;
   componentSlots_.release(c->id_.index);
-  if (c->type_ && c->type_->hasTriggers) --c->object_->triggerListeners_;
+  if (c->type_) c->object_->countTriggerListener(*c->type_, false);
   auto& list = c->object_->components_;
   const auto it = std::find_if(list.begin(), list.end(), [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
   if (it == list.end()) return;

@@ -154,7 +154,7 @@ Component* GameObject::addComponent(std::unique_ptr<Component> c, const Componen
   raw->object_ = this;
   raw->type_ = &type;
   components_.push_back(std::move(c));
-  if (type.hasTriggers) ++triggerListeners_;
+  countTriggerListener(type, true);
   engine_->registerComponent(*this, *raw);
   if (inScene_ && activeInHierarchy_) {
     raw->loaded_ = true;
@@ -163,6 +163,14 @@ Component* GameObject::addComponent(std::unique_ptr<Component> c, const Componen
       engine_->activateComponent(*raw);
   }
   return raw;
+}
+
+void GameObject::countTriggerListener(const ComponentType& type, bool on) {
+  if (!type.hasTriggers) return;
+  auto count = [on](std::uint32_t& n) { n = on ? n + 1 : n - 1; };
+  count(triggerListeners_);
+  for (int i = 0; i < TriggerHook::kCount; ++i)
+    if (type.triggerHooks & (1u << i)) count(triggerHearers_[static_cast<std::size_t>(i)]);
 }
 
 Component* GameObject::getByType(const ComponentType& type) const {

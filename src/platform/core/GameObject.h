@@ -7,6 +7,7 @@
 // Objects are created and destroyed only through the Engine, which owns them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -117,12 +118,21 @@ class GameObject {
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
   /// How many of the components override a trigger hook: trigger pairs skip an object without any.
   std::uint32_t triggerListenerCount() const { return triggerListeners_; }
+  /// How many of the components override the trigger hook `hook` (one TriggerHook bit).
+  std::uint32_t triggerHearerCount(std::uint8_t hook) const { return triggerHearers_[TriggerHook::indexOf(hook)]; }
+  /// The TriggerHook bits some component here overrides: an event of any other kind has nobody to reach.
+  std::uint8_t triggerHooks() const {
+    return (triggerHearers_[0] ? TriggerHook::kExit : 0) | (triggerHearers_[1] ? TriggerHook::kEntry : 0) |
+           (triggerHearers_[2] ? TriggerHook::kStay : 0);
+  }
 
  private:
   friend class Engine;
   friend class Component;
   friend class ClonePool;
   void refreshActive(bool parentActive);
+  /// Counts a component of `type` coming onto (`on`) or leaving the object among its trigger listeners.
+  void countTriggerListener(const ComponentType& type, bool on);
   Engine* engine_;
   SlotId id_;
   std::string name_;
@@ -134,6 +144,7 @@ class GameObject {
   bool survives_ = false;
   bool inScene_ = false;  // created into the scene (not a template being built)
   std::uint32_t triggerListeners_ = 0;  // beside the transform: read where the pose is read
+  std::array<std::uint32_t, TriggerHook::kCount> triggerHearers_{};  // by TriggerHook::indexOf
   std::uint64_t cloneOf_ = 0;  // the root of a clone of the template with this serial (0: not a clone)
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};

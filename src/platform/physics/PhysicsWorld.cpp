@@ -24,12 +24,16 @@ namespace {
 // Two passes settle a body resting in a corner of two solids; more buys nothing visible.
 constexpr int kBodyPushIterations = 2;
 
-// A stable radix sort on keyOf(item), a number below 2^bits, eleven bits at a time (fewer in the last
-// pass), so sorting the movers' cells or the pairs found costs a few passes over them. Short lists are
-// sorted by insertion: below a few dozen items, clearing the counts would cost more than the sort.
+// Cells holding more movers than this are swept instead of tested pair by pair.
+constexpr std::size_t kSweepCellsFrom = 12;
+
+// A stable radix sort on keyOf(item), a number below 2^bits, in as few passes of at most twelve bits
+// as it takes, the bits shared out evenly, so sorting the movers' cells or the pairs found costs a few
+// passes over them. Short lists are sorted by insertion: below a few dozen items, clearing the counts
+// would cost more than the sort.
 template <class Item, class Key>
 void sortByKey(std::vector<Item>& items, std::vector<Item>& scratch, int bits, Key keyOf) {
-  constexpr int kDigit = 11;
+  constexpr int kMaxDigit = 12;
   constexpr std::size_t kInsertionBelow = 48;
   if (items.size() < 2) return;
   if (items.size() < kInsertionBelow) {
@@ -43,9 +47,11 @@ void sortByKey(std::vector<Item>& items, std::vector<Item>& scratch, int bits, K
     return;
   }
   scratch.resize(items.size());
-  std::array<std::uint32_t, std::size_t{1} << kDigit> count;
-  for (int shift = 0; shift < bits; shift += kDigit) {
-    const int width = std::min(kDigit, bits - shift);
+  std::array<std::uint32_t, std::size_t{1} << kMaxDigit> count;
+  const int passes = (bits + kMaxDigit - 1) / kMaxDigit;
+  const int digit = passes == 0 ? 1 : (bits + passes - 1) / passes;
+  for (int shift = 0; shift < bits; shift += digit) {
+    const int width = std::min(digit, bits - shift);
     const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
     const std::size_t buckets = std::size_t{1} << width;
     std::fill_n(count.begin(), buckets, 0u);
@@ -118,7 +124,7 @@ void PhysicsWorld::addCollider(Collider& c) {
   en = Entry{};
   en.collider = &c;
   en.object = &c.gameObject();
-  en.listens = en.object->triggerListenerCount() != 0;
+  en.hears = en.object->triggerHooks();
   en.serial = nextSerial_++;
   // Unclassified entries are treated as moving until the next step: queries made before it already see
   // them where they stand, and bodies added in the same frame are in place when they are classified.
@@ -139,7 +145,6 @@ void PhysicsWorld::removeCollider(Collider& c) {
   entries_.release(e);
   c.world_ = nullptr;
   --colliderCount_;
-  ++removals_;
 }
 
 void PhysicsWorld::markChanged(std::uint32_t e) {
@@ -202,13 +207,15 @@ void PhysicsWorld::refresh(GameObject& root) {
 void PhysicsWorld::componentAdded(Component& c) {
   if (!c.type() || !c.type()->hasTriggers) return;
   // The object's colliders now have someone to tell. Pairs found before this were marked without it,
-  // and static candidate lists carry the flag: both are asked again.
+  // and static candidate lists carry the bits: both are asked again.
   ++listenerAdds_;
+  const std::uint8_t hooks = c.type()->triggerHooks;
   for (const auto& comp : c.gameObject().components()) {
     auto* col = dynamic_cast<Collider*>(comp.get());
     if (!col || col->world_ != this) continue;
     Entry& en = entries_[col->entry_];
-    en.listens = true;
+    if ((en.hears | hooks) == en.hears) continue;
+    en.hears |= hooks;
     if (en.kind == Kind::Static) ++staticStamp_;
   }
 }
@@ -289,6 +296,8 @@ void PhysicsWorld::pushOutOfSolids(const Entry& en) {
     bool found = false;
     std::uint64_t deepestSerial = 0;
     forSolidStaticsNear(en, area, [&](std::uint32_t s, std::uint64_t serial, const WorldShape& solid) {
+      // Only a solid it is in can push it: the overlap test says so for less than the contact costs.
+      if (!shapesOverlap(shape, solid)) return;
       const Contact c = shapeContact(shape, solid);
       if (c.separation > deepest.separation) return;
       // Equally deep contacts go to the earlier collider, so the grid's order never moves a body.
@@ -390,7 +399,7 @@ void PhysicsWorld::refreshMover(std::uint32_t e, std::uint64_t stamp) {
   en.bounds = en.shape.bounds();
   en.gone = gone(*en.object);
   en.trigger = en.collider->trigger;
-  en.listens = en.object->triggerListenerCount() != 0;
+  en.hears = en.object->triggerHooks();
   en.large = false;
   if (en.candidatesOf != stamp || !en.near.contains(en.bounds)) gatherCandidates(en, stamp);
   if (en.gone) return;
@@ -419,11 +428,20 @@ void PhysicsWorld::findMoverPairs() {
   sortByKey(cellItems_, cellScratch_, cells.bits(), [](const CellItem& it) { return it.key; });
   for (std::size_t i = 0; i < cellItems_.size();) {
     std::size_t j = i;
-    while (j < cellItems_.size() && cellItems_[j].key == cellItems_[i].key) ++j;
+    bool ordered = true;  // no bounds that are not numbers, which no order can sort
+    for (; j < cellItems_.size() && cellItems_[j].key == cellItems_[i].key; ++j)
+      ordered = ordered && !std::isnan(cellItems_[j].bounds.min.x);
+    // A crowded cell is swept along x: each item meets only those that begin before it ends, instead of
+    // the whole cell. The pairs found are the same, and the order they are found in is sorted away.
+    const bool sweep = ordered && j - i > kSweepCellsFrom;
+    if (sweep)
+      std::sort(cellItems_.begin() + static_cast<std::ptrdiff_t>(i), cellItems_.begin() + static_cast<std::ptrdiff_t>(j),
+                [](const CellItem& x, const CellItem& y) { return x.bounds.min.x < y.bounds.min.x; });
     for (std::size_t p = i; p < j; ++p) {
       const CellItem& a = cellItems_[p];
       for (std::size_t q = p + 1; q < j; ++q) {
         const CellItem& b = cellItems_[q];
+        if (sweep && b.bounds.min.x > a.bounds.max.x) break;
         if ((!a.trigger && !b.trigger) || !a.bounds.overlaps(b.bounds)) continue;
         // Entries sharing several cells meet in each: test them only in the cell of their overlap's corner.
         const glm::vec3 corner = glm::max(a.bounds.min, b.bounds.min);
@@ -447,8 +465,7 @@ void PhysicsWorld::findMoverPairs() {
 
   sortPairs();
   nextPairs_.erase(std::unique(nextPairs_.begin(), nextPairs_.end()), nextPairs_.end());
-  removalsAtFind_ = removals_;
-  listenerAddsAtFind_ = listenerAdds_;
+  listenerAddsAtLastFind_ = std::exchange(listenerAddsAtFind_, listenerAdds_);
 }
 
 void PhysicsWorld::sortPairs() {
@@ -475,7 +492,7 @@ void PhysicsWorld::gatherCandidates(Entry& en, std::uint64_t stamp) {
   const auto first = static_cast<std::uint32_t>(candidates_.size());
   grid_.query(en.near, [&](std::uint32_t s, const Bounds& b) {
     const Entry& st = entries_[s];
-    candidates_.push_back({b, s, st.trigger, st.listens, st.serial});
+    candidates_.push_back({b, s, st.trigger, st.hears, st.serial});
     candidateShapes_.push_back(st.shape);
   });
   liveCandidates_ -= std::min<std::size_t>(liveCandidates_, en.candidateCount);
@@ -492,11 +509,11 @@ void PhysicsWorld::considerPair(std::uint32_t a, std::uint32_t b) {
   if (A.object == B.object || sameBody(A, B) || B.gone) return;
   // Always the earlier side first: shapes that just touch may read differently the other way round,
   // and the order the grid meets them in must not decide.
-  const bool listens = A.listens || B.listens;
+  const std::uint8_t hears = A.hears | B.hears;
   if (A.serial < B.serial) {
-    if (shapesOverlap(A.shape, B.shape)) nextPairs_.push_back({A.serial, B.serial, a, b, listens});
+    if (shapesOverlap(A.shape, B.shape)) nextPairs_.push_back({A.serial, B.serial, a, b, hears});
   } else if (shapesOverlap(B.shape, A.shape)) {
-    nextPairs_.push_back({B.serial, A.serial, b, a, listens});
+    nextPairs_.push_back({B.serial, A.serial, b, a, hears});
   }
 }
 
@@ -507,9 +524,9 @@ void PhysicsWorld::considerStatic(std::uint32_t m, const Candidate& s, const Wor
   const bool moverFirst = M.serial < s.serial;
   if (!(moverFirst ? shapesOverlap(M.shape, shape) : shapesOverlap(shape, M.shape))) return;
   if (anyMarked() && gone(*entries_[s.entry].object)) return;
-  const bool listens = M.listens || s.listens;
-  if (moverFirst) nextPairs_.push_back({M.serial, s.serial, m, s.entry, listens});
-  else nextPairs_.push_back({s.serial, M.serial, s.entry, m, listens});
+  const std::uint8_t hears = M.hears | s.hears;
+  if (moverFirst) nextPairs_.push_back({M.serial, s.serial, m, s.entry, hears});
+  else nextPairs_.push_back({s.serial, M.serial, s.entry, m, hears});
 }
 
 bool PhysicsWorld::sameBody(const Entry& a, const Entry& b) const {
@@ -548,16 +565,27 @@ void PhysicsWorld::dispatch() {
   }
   pairs_.swap(nextPairs_);
   // Leaving one volume is told before entering the next, so a station stops before another starts.
-  for (Event kind : {Event::Exit, Event::Entry, Event::Stay})
+  for (Event kind : {Event::Exit, Event::Entry, Event::Stay}) {
+    const std::uint8_t hook = hookOf(kind);
     for (std::size_t k = 0; k < events_.size(); ++k) {
       if (events_[k].second != kind) continue;
-      // A pair found this step with nobody listening on either side has nothing to tell, as long as
-      // no hook since has removed a collider, marked an object or added a listener.
-      if (kind != Event::Exit && !events_[k].first.listens && removals_ == removalsAtFind_ &&
-          listenerAdds_ == listenerAddsAtFind_ && !anyMarked())
-        continue;
+      // A pair whose sides had nobody hearing this kind of event when it was found (an exit: at the
+      // last step) has nothing to tell while no listener has been added since. Whatever else a hook
+      // did meanwhile cannot give it one: the pair may only have ended, which tells nobody either.
+      const std::uint64_t addsAtFind = kind == Event::Exit ? listenerAddsAtLastFind_ : listenerAddsAtFind_;
+      if (!(events_[k].first.hears & hook) && listenerAdds_ == addsAtFind) continue;
       deliver(events_[k].first, kind);
     }
+  }
+}
+
+std::uint8_t PhysicsWorld::hookOf(Event ev) {
+  switch (ev) {
+    case Event::Exit: return TriggerHook::kExit;
+    case Event::Entry: return TriggerHook::kEntry;
+    case Event::Stay: break;
+  }
+  return TriggerHook::kStay;
 }
 
 bool PhysicsWorld::pairLive(const Pair& p) const {
@@ -567,16 +595,18 @@ bool PhysicsWorld::pairLive(const Pair& p) const {
 }
 
 void PhysicsWorld::deliver(const Pair& p, Event ev) {
+  // Only components overriding this event's hook are called: the others' hooks are empty.
+  const std::uint8_t hook = hookOf(ev);
   for (int side = 0; side < 2; ++side) {
     for (std::size_t i = 0;; ++i) {
       // Any hook may have ended the pair (disabled, deactivated, destroyed) or grown the tables.
       if (!pairLive(p)) return;
       GameObject& self = *entries_[side == 0 ? p.a : p.b].object;
-      if (self.triggerListenerCount() == 0) break;
+      if (self.triggerHearerCount(hook) == 0) break;
       const auto& comps = self.components();
       if (i >= comps.size()) break;
       Component* c = comps[i].get();
-      if (!c->type()->hasTriggers) continue;  // the hooks it has are empty
+      if (!(c->type()->triggerHooks & hook)) continue;
       Collider& other = *entries_[side == 0 ? p.b : p.a].collider;
       switch (ev) {
         case Event::Exit: c->triggerExit(other); break;

@@ -29,10 +29,12 @@
 // tested only in the cell holding the lower corner of their bounds' overlap. So a step costs about the
 // number of moving colliders times their neighbours, and static-static pairs cost nothing.
 // Current pairs are a vector radix sorted by serials; merging it with the previous step's gives exit,
-// entry and stay. A pair found this step with no component on either side overriding a trigger hook is
-// not visited at dispatch at all, unless a hook since then removed a collider, marked an object for
-// destruction or added a listener. Asking whether an object is marked costs nothing while the engine
-// has none marked. Scratch vectors are kept between steps, so a step allocates nothing once warmed up.
+// entry and stay. Each entry carries the trigger hooks its object's components override, and a pair
+// the union of its sides': an event whose hook nobody on either side overrides is not visited at
+// dispatch at all, unless a listener was added since the pair was found, and a delivered one calls
+// only the components that override its hook. So a crowd of movers that only hear entries costs
+// nothing at dispatch while they stay. Asking whether an object is marked costs nothing while the
+// engine has none marked. Scratch vectors are kept between steps, so a step allocates nothing once warmed up.
 //
 // Hooks may enable, disable, create or destroy anything: events are copied before dispatch, and before
 // each call both colliders are checked to be the same registrations and their objects still present.
@@ -125,9 +127,10 @@ class PhysicsWorld : public EngineSystem {
     bool gone = false;     // object marked for destruction (moving entries, as of this step)
     bool trigger = false;  // the collider's flag: moving entries as of this step, statics as classified
     bool large = false;    // too big for the grid (moving entries, as of this step)
-    // Some component of the object hears triggers: moving entries as of this step; statics since it was
-    // set, so possibly true when no longer so (a pair is then delivered the long way, to nobody).
-    bool listens = false;
+    // The TriggerHook bits some component of the object overrides: moving entries as of this step;
+    // statics since they were set, so possibly a bit no longer true (that event then goes the long
+    // way, to nobody).
+    std::uint8_t hears = 0;
     // Moving: the only collider of a root body without children and with at most one rigid body (this
     // entry's), so nothing but that body moves it, and it carries nothing else.
     bool alone = false;
@@ -141,13 +144,13 @@ class PhysicsWorld : public EngineSystem {
     Bounds bounds;
     std::uint32_t entry;
     bool trigger;
-    bool listens;
+    std::uint8_t hears;
     std::uint64_t serial;
   };
   struct Pair {
     std::uint64_t serialA, serialB;  // serialA < serialB
     std::uint32_t a, b;              // entries
-    bool listens;                    // either side's entry listened when the pair was found
+    std::uint8_t hears;              // both sides' entries' hooks when the pair was found
     friend bool operator<(const Pair& x, const Pair& y) {
       return x.serialA != y.serialA ? x.serialA < y.serialA : x.serialB < y.serialB;
     }
@@ -206,6 +209,7 @@ class PhysicsWorld : public EngineSystem {
   void dispatch();
   bool pairLive(const Pair& p) const;
   void deliver(const Pair& p, Event ev);
+  static std::uint8_t hookOf(Event ev);
   void addToMoving(std::uint32_t e);
   void removeFromMoving(std::uint32_t e);
   bool sameBody(const Entry& a, const Entry& b) const;
@@ -225,9 +229,9 @@ class PhysicsWorld : public EngineSystem {
   std::uint64_t nextSerial_ = 1;
   std::size_t colliderCount_ = 0;
   std::uint64_t staticStamp_ = 0;   // bumped when a static entry begins to listen
-  std::uint64_t removals_ = 0;      // colliders that left the world
   std::uint64_t listenerAdds_ = 0;  // trigger-hearing components added to any object
-  std::uint64_t removalsAtFind_ = 0, listenerAddsAtFind_ = 0;  // as they were when the pairs were found
+  // listenerAdds_ as it was when this step's pairs were found, and when the last step's were.
+  std::uint64_t listenerAddsAtFind_ = 0, listenerAddsAtLastFind_ = 0;
 
   // Per-step scratch, kept for its capacity.
   std::vector<CellItem> cellItems_;

@@ -1,6 +1,7 @@
 #include "platform/physics/ShapeGeometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace bg {
@@ -69,7 +70,7 @@ Contact roundRound(const WorldShape& a, const WorldShape& b) {
   const float len = glm::length(d);
   Contact c;
   c.normal = len > kTiny ? d / len : fallbackNormal(a, b);
-  c.separation = len - a.radius - b.radius;
+  c.separation = len - a.radius - b.radius;  // as roundRoundOverlap reads it
   c.pointOnA = ca - c.normal * a.radius;
   c.pointOnB = cb + c.normal * b.radius;
   return c;
@@ -80,13 +81,16 @@ float boxDistance2(const glm::vec3& local, const glm::vec3& half) {
   return glm::dot(d, d);
 }
 
-// Round shape a against box b, in b's frame.
-Contact roundBox(const WorldShape& a, const WorldShape& b) {
-  const glm::mat3 toLocal = glm::transpose(b.axes);
-  const glm::vec3 la = toLocal * (a.p0 - b.center);
-  const glm::vec3 lb = toLocal * (a.p1 - b.center);
-  const glm::vec3 h = b.half;
+// The overlap answer of roundRound, without the normal and points: the same operations on the same
+// values, so the two never disagree.
+bool roundRoundOverlap(const WorldShape& a, const WorldShape& b) {
+  glm::vec3 ca, cb;
+  closestSegmentSegment(a.p0, a.p1, b.p0, b.p1, ca, cb);
+  return glm::length(ca - cb) - a.radius - b.radius <= 0.0f;
+}
 
+// The parameter along the core of round shape a (la to lb, in box b's frame) nearest to the box.
+float nearestOnCore(const glm::vec3& la, const glm::vec3& lb, const glm::vec3& h) {
   // Squared distance from the segment to the box is convex along the segment: golden-section search.
   float t = 0.0f;
   if (glm::dot(lb - la, lb - la) > 1e-12f) {
@@ -115,6 +119,16 @@ Contact roundBox(const WorldShape& a, const WorldShape& b) {
     if (boxDistance2(la, h) <= ft) t = 0.0f;
     else if (boxDistance2(lb, h) < ft) t = 1.0f;
   }
+  return t;
+}
+
+// Round shape a against box b, in b's frame.
+Contact roundBox(const WorldShape& a, const WorldShape& b) {
+  const glm::mat3 toLocal = glm::transpose(b.axes);
+  const glm::vec3 la = toLocal * (a.p0 - b.center);
+  const glm::vec3 lb = toLocal * (a.p1 - b.center);
+  const glm::vec3 h = b.half;
+  const float t = nearestOnCore(la, lb, h);
   const glm::vec3 ls = la + (lb - la) * t;
   const glm::vec3 lq = glm::clamp(ls, -h, h);
   const glm::vec3 dl = ls - lq;
@@ -159,21 +173,107 @@ Contact roundBox(const WorldShape& a, const WorldShape& b) {
   return c;
 }
 
+// The overlap answer of roundBox, with the cheap cases first. roundBox measures the core at one point
+// of it, so its distance is never below the true one, and never above an end's: a core that is clearly
+// farther than its radius, or an end clearly within it, is answered without the search. Near the
+// surface the margins leave it to roundBox's own arithmetic, so the two never disagree.
+bool roundBoxOverlap(const WorldShape& a, const WorldShape& b) {
+  const glm::mat3 toLocal = glm::transpose(b.axes);
+  const glm::vec3 la = toLocal * (a.p0 - b.center);
+  const glm::vec3 lb = toLocal * (a.p1 - b.center);
+  const glm::vec3 h = b.half;
+  if (la != lb) {
+    // Rounding in these few steps is far below a millimetre wherever a level reaches.
+    const glm::vec3 reach = glm::abs(la) + glm::abs(lb) + h;
+    const float slack = 1e-4f + 1e-5f * (reach.x + reach.y + reach.z);
+    const glm::vec3 mid = (la + lb) * 0.5f;
+    const float halfLength = glm::length(lb - la) * 0.5f;
+    // Every point of the core is within halfLength of its middle, and the box's distance changes no
+    // faster than the point does.
+    if (std::sqrt(boxDistance2(mid, h)) - halfLength - a.radius > slack) return false;
+    const float inner = a.radius - slack;
+    if (inner > 0.0f && boxDistance2(la, h) <= inner * inner) return true;
+  }
+  const float t = nearestOnCore(la, lb, h);
+  const glm::vec3 ls = la + (lb - la) * t;
+  const float len = glm::length(ls - glm::clamp(ls, -h, h));
+  if (len > kTiny) return len - a.radius <= 0.0f;
+  // The core reaches inside: the depth is the least travel of the whole core out through a face.
+  float best = INFINITY;
+  for (int i = 0; i < 3; ++i) best = std::min({best, h[i] - std::min(la[i], lb[i]), std::max(la[i], lb[i]) + h[i]});
+  return -(best + a.radius) <= 0.0f;
+}
+
+// Makes `axis` unit; false for the axis of two parallel edges, which the face axes already cover.
+bool toUnitAxis(glm::vec3& axis) {
+  const float len2 = glm::dot(axis, axis);
+  if (len2 < 1e-8f) return false;
+  // A zero stays the same zero when divided: the axes of upright boxes are mostly zeros, and the
+  // divisions saved are most of what an overlap test of two of them costs.
+  const float len = std::sqrt(len2);
+  for (int i = 0; i < 3; ++i)
+    if (axis[i] != 0.0f) axis[i] /= len;
+  return true;
+}
+
+// The gap between boxes a and b (centres `d` apart) along unit `axis`, and their centres' distance on it.
+void gapAlongUnit(const WorldShape& a, const WorldShape& b, const glm::vec3& d, const glm::vec3& axis, float& gap,
+                  float& dist) {
+  float ra = 0.0f, rb = 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    ra += std::abs(glm::dot(a.axes[i], axis)) * a.half[i];
+    rb += std::abs(glm::dot(b.axes[i], axis)) * b.half[i];
+  }
+  dist = glm::dot(d, axis);
+  gap = std::abs(dist) - ra - rb;
+}
+
+bool gapAlong(const WorldShape& a, const WorldShape& b, const glm::vec3& d, glm::vec3& axis, float& gap,
+              float& dist) {
+  if (!toUnitAxis(axis)) return false;
+  gapAlongUnit(a, b, d, axis, gap, dist);
+  return true;
+}
+
+// The overlap answer of boxBox: it overlaps when no axis shows a gap, so the first that does settles
+// it. Each gap is the same arithmetic as there, so the two never disagree. An edge axis that comes out
+// the same unit vector as a face axis (either way round) has that face's gap to the last bit, so it is
+// skipped: for two upright boxes, turned about the vertical only, that is every edge axis.
+bool boxBoxOverlap(const WorldShape& a, const WorldShape& b) {
+  const glm::vec3 d = a.center - b.center;
+  float gap, dist;
+  std::array<glm::vec3, 6> faces;
+  int faceCount = 0;
+  for (const WorldShape* box : {&a, &b})
+    for (int i = 0; i < 3; ++i) {
+      glm::vec3 axis = box->axes[i];
+      if (!toUnitAxis(axis)) continue;
+      gapAlongUnit(a, b, d, axis, gap, dist);
+      if (gap > 0.0f) return false;
+      faces[static_cast<std::size_t>(faceCount++)] = axis;
+    }
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      glm::vec3 axis = glm::cross(a.axes[i], b.axes[j]);
+      if (!toUnitAxis(axis)) continue;
+      bool seen = false;
+      for (int k = 0; k < faceCount && !seen; ++k)
+        seen = faces[static_cast<std::size_t>(k)] == axis || faces[static_cast<std::size_t>(k)] == -axis;
+      if (seen) continue;
+      gapAlongUnit(a, b, d, axis, gap, dist);
+      if (gap > 0.0f) return false;
+    }
+  // A gap that is not a number never counts, there or here.
+  return true;
+}
+
 Contact boxBox(const WorldShape& a, const WorldShape& b) {
   const glm::vec3 d = a.center - b.center;
   float best = -INFINITY;
   glm::vec3 bestAxis(0.0f, 1.0f, 0.0f);
   auto test = [&](glm::vec3 axis) {
-    const float len2 = glm::dot(axis, axis);
-    if (len2 < 1e-8f) return;  // parallel edges: the face axes already cover this direction
-    axis /= std::sqrt(len2);
-    float ra = 0.0f, rb = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-      ra += std::abs(glm::dot(a.axes[i], axis)) * a.half[i];
-      rb += std::abs(glm::dot(b.axes[i], axis)) * b.half[i];
-    }
-    const float dist = glm::dot(d, axis);
-    const float gap = std::abs(dist) - ra - rb;
+    float gap, dist;
+    if (!gapAlong(a, b, d, axis, gap, dist)) return;
     if (gap > best) {
       best = gap;
       bestAxis = dist < 0.0f ? -axis : axis;
@@ -207,7 +307,12 @@ Contact shapeContact(const WorldShape& a, const WorldShape& b) {
   return boxBox(a, b);
 }
 
-bool shapesOverlap(const WorldShape& a, const WorldShape& b) { return shapeContact(a, b).separation <= 0.0f; }
+bool shapesOverlap(const WorldShape& a, const WorldShape& b) {
+  if (a.round() && b.round()) return roundRoundOverlap(a, b);
+  if (a.round()) return roundBoxOverlap(a, b);
+  if (b.round()) return roundBoxOverlap(b, a);
+  return boxBoxOverlap(a, b);
+}
 
 bool sweepShape(const WorldShape& a, const glm::vec3& motion, const WorldShape& b, float& t, Contact& at) {
   const float len = glm::length(motion);
