@@ -268,6 +268,10 @@ void Animator::prefetchTargets() const {
   prefetchSpan(&s.clip, sizeof(ProceduralClip));
   prefetchVector(s.hooks);
   for (const auto& h : s.hooks) __builtin_prefetch(h.hook.get());
+  if (!statePlans_[static_cast<std::size_t>(current_)].moving && previous_ < 0 && atRest_) return;  // poses nothing
+  for (const Binding& b : bindings_) {
+    if (const GameObject* o = b.target.get()) __builtin_prefetch(&o->localRotation());
+  }
 }
 
 void Animator::update(float dt) {
@@ -371,11 +375,11 @@ bool Animator::callHooks(int state, int which) {
 void Animator::addPose(int state, double time, std::vector<ClipOffset>& into) const {
   const auto& clip = controller.states[static_cast<std::size_t>(state)].clip;
   const StatePlan& plan = statePlans_[static_cast<std::size_t>(state)];
-  const float phase = phaseOf(state, time);
+  const ProceduralClip::Frame frame = clip.frameAt(phaseOf(state, time));
   for (std::uint32_t ch = 0; ch < plan.channelsEnd - plan.channelsBegin; ++ch) {
     const std::uint32_t b = channelBindings_[plan.channelsBegin + ch];
     if (b == kNoBinding) continue;
-    const ClipOffset o = clip.evaluate(ch, phase);
+    const ClipOffset& o = frame.of(ch);
     into[b].position += o.position;
     into[b].rotation = into[b].rotation * o.rotation;
   }
