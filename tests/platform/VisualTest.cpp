@@ -201,5 +201,46 @@ TEST(VisualRope, HangsBetweenItsAnchorAndAHandleThatMoves) {
     EXPECT_NEAR(glm::length(line->points[i + 1] - line->points[i]), 0.25f, 0.02f) << "link " << i;
 }
 
+TEST(VisualRope, SleepsOnceAtRestAndWakesWhenAnEndOrASettingChanges) {
+  struct Case {
+    const char* what;
+    float length, floorHeight;
+  };
+  // Ropes that come to rest to the last bit; a rope whose points keep trembling in their last bits
+  // (many slack ones do) keeps simulating, since skipping its steps would change what it draws.
+  for (const Case c : {Case{"stretched", 1.0f, -10.0f}, Case{"lying slack", 2.5f, 0.5f}}) {
+    SCOPED_TRACE(c.what);
+    Engine engine;
+    GameObject* anchor = engine.create("Plug");
+    anchor->setPosition({0.0f, 1.0f, 0.0f});
+    GameObject* hand = engine.create("Hand");
+    hand->setPosition({2.0f, 1.0f, 0.0f});
+    anchor->add<LineRenderer>();
+    auto* rope = anchor->add<Rope>();
+    rope->handle = hand;
+    rope->length = c.length;
+    rope->floorHeight = c.floorHeight;
+    int frame = 0;
+    while (!rope->asleep() && frame < 6000) {
+      engine.runFrame(kFrame);
+      ++frame;
+    }
+    ASSERT_TRUE(rope->asleep()) << "still moving after " << frame << " frames";
+    const std::vector<glm::vec3> rest = rope->points();
+    frames(engine, 30);
+    EXPECT_EQ(rope->points(), rest);
+
+    rope->gravity = 3.0f;  // a setting changes
+    frames(engine, 1);
+    EXPECT_FALSE(rope->asleep());
+    rope->gravity = 1.0f;
+
+    hand->setPosition({2.0f, 1.0f, 0.5f});  // the hand moves: the loose end follows at once
+    frames(engine, 1);
+    EXPECT_FALSE(rope->asleep());
+    EXPECT_EQ(rope->points().back(), hand->position());
+  }
+}
+
 }  // namespace
 }  // namespace bg

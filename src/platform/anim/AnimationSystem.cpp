@@ -54,7 +54,21 @@ void AnimationSystem::animate(float dt) {
   compact();
   inPass_ = true;
   const std::size_t n = list_.size();
+  // Three stages of cache hints: an animator's own fields kAhead * 3 places ahead, what they point at
+  // kAhead * 2 places ahead, and what that points at kAhead places ahead, each stage reading only what
+  // the one before has brought near. Taken before the update, so every pointer is to a live animator
+  // (a hook may destroy one further down the list, which leaves a hole there).
+  constexpr std::size_t kAhead = 4;
   for (std::size_t i = 0; i < n; ++i) {
+    if (i + 3 * kAhead < n) {
+      if (const Animator* a = list_[i + 3 * kAhead]) a->prefetchOwn();
+    }
+    if (i + 2 * kAhead < n) {
+      if (const Animator* a = list_[i + 2 * kAhead]) a->prefetchData();
+    }
+    if (i + kAhead < n) {
+      if (const Animator* a = list_[i + kAhead]) a->prefetchTargets();
+    }
     if (Animator* a = list_[i]) a->update(dt);
   }
   inPass_ = false;

@@ -56,14 +56,24 @@ void Animator::setController(AnimatorController c) {
 void Animator::bind() {
   bound_ = true;
   bindings_.clear();
-  channelBindings_.assign(controller.states.size(), {});
+  channelBindings_.clear();
+  statePlans_.assign(controller.states.size(), {});
+  transitionPlans_.clear();
+  conditionPlans_.clear();
   for (std::size_t s = 0; s < controller.states.size(); ++s) {
-    const ProceduralClip& clip = controller.states[s].clip;
+    const auto& state = controller.states[s];
+    const ProceduralClip& clip = state.clip;
+    StatePlan& plan = statePlans_[s];
+    plan.speed = state.speed;
+    plan.length = clip.length;
+    plan.loop = state.loop;
+    plan.moving = clip.kind != ClipKind::None;
+    plan.channelsBegin = static_cast<std::uint32_t>(channelBindings_.size());
     for (std::size_t ch = 0; ch < clip.channelCount(); ++ch) {
       const ObjRef ref = clip.channelTarget(ch);
       GameObject* o = ref.get();
       if (!o) {
-        channelBindings_[s].push_back(kNoBinding);
+        channelBindings_.push_back(kNoBinding);
         continue;
       }
       std::uint32_t b = 0;
@@ -71,8 +81,32 @@ void Animator::bind() {
       if (b == bindings_.size()) bindings_.push_back({ref, o->localPosition(), o->localRotation(), false, false});
       bindings_[b].movesPosition |= clip.channelMovesPosition(ch);
       bindings_[b].turns |= clip.channelTurns(ch);
-      channelBindings_[s].push_back(b);
+      channelBindings_.push_back(b);
     }
+    plan.channelsEnd = static_cast<std::uint32_t>(channelBindings_.size());
+    // Transitions from any state come first: they are the interruptions ("whatever it does, on this").
+    plan.transitionsBegin = static_cast<std::uint32_t>(transitionPlans_.size());
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const auto& t : controller.transitions) {
+        const bool fromAny = t.fromIndex < 0;
+        if (fromAny != (pass == 0)) continue;
+        if (fromAny ? t.toIndex == static_cast<int>(s) : t.fromIndex != static_cast<int>(s)) continue;
+        TransitionPlan tp;
+        tp.to = t.toIndex;
+        tp.exitTime = t.exitTime;
+        tp.duration = t.duration;
+        tp.hasExitTime = t.hasExitTime;
+        tp.conditionsBegin = static_cast<std::uint32_t>(conditionPlans_.size());
+        for (const auto& c : t.conditions) {
+          const auto k = static_cast<std::size_t>(c.index);
+          conditionPlans_.push_back(
+              {static_cast<std::uint32_t>(k), c.is, controller.parameters[k].kind == ParameterKind::Trigger});
+        }
+        tp.conditionsEnd = static_cast<std::uint32_t>(conditionPlans_.size());
+        transitionPlans_.push_back(tp);
+      }
+    }
+    plan.transitionsEnd = static_cast<std::uint32_t>(transitionPlans_.size());
   }
   poseNow_.assign(bindings_.size(), ClipOffset{});
   posePrevious_.assign(bindings_.size(), ClipOffset{});
@@ -151,12 +185,12 @@ std::string_view Animator::currentStateName() const {
 }
 
 double Animator::normalizedTime(int state, double time) const {
-  return time / controller.states[static_cast<std::size_t>(state)].clip.length;
+  return time / statePlans_[static_cast<std::size_t>(state)].length;
 }
 
 float Animator::phaseOf(int state, double time) const {
   const double nt = normalizedTime(state, time);
-  if (!controller.states[static_cast<std::size_t>(state)].loop) return static_cast<float>(std::min(nt, 1.0));
+  if (!statePlans_[static_cast<std::size_t>(state)].loop) return static_cast<float>(std::min(nt, 1.0));
   return static_cast<float>(nt - std::floor(nt));
 }
 
@@ -193,17 +227,62 @@ bool Animator::addHook(std::string_view state, std::unique_ptr<AnimationStateHoo
 // ---------------------------------------------------------------------------------------------------
 // The frame
 
+// A crowd's animators, their descriptions and the objects they pose lie all over the heap, so with a
+// thousand of them the pass waits on memory rather than computing; these hints let the loads of the
+// next animators overlap the work on this one.
+void Animator::prefetchOwn() const {
+  const char* p = reinterpret_cast<const char*>(this);
+  for (std::size_t off = 0; off < sizeof(Animator); off += 64) __builtin_prefetch(p + off);
+}
+
+namespace {
+void prefetchSpan(const void* begin, std::size_t bytes) {
+  const char* p = static_cast<const char*>(begin);
+  // A few lines at most: a hint for a long list would only push out what the pass still needs.
+  bytes = std::min<std::size_t>(bytes, 8 * 64);
+  for (std::size_t off = 0; off < bytes; off += 64) __builtin_prefetch(p + off);
+  __builtin_prefetch(p + bytes - 1);
+}
+template <class T>
+void prefetchVector(const std::vector<T>& v) {
+  if (!v.empty()) prefetchSpan(v.data(), v.size() * sizeof(T));
+}
+}  // namespace
+
+void Animator::prefetchData() const {
+  if (current_ < 0 || !bound_) return;
+  const auto k = static_cast<std::size_t>(current_);
+  __builtin_prefetch(&statePlans_[k]);
+  __builtin_prefetch(&controller.states[k].hooks);
+  prefetchVector(transitionPlans_);
+  prefetchVector(conditionPlans_);
+  prefetchVector(values_);
+  prefetchVector(channelBindings_);
+  prefetchVector(bindings_);
+  prefetchVector(poseNow_);
+}
+
+void Animator::prefetchTargets() const {
+  if (current_ < 0 || !bound_) return;
+  const auto& s = controller.states[static_cast<std::size_t>(current_)];
+  prefetchSpan(&s.clip, sizeof(ProceduralClip));
+  prefetchVector(s.hooks);
+  for (const auto& h : s.hooks) __builtin_prefetch(h.hook.get());
+  if (!statePlans_[static_cast<std::size_t>(current_)].moving && previous_ < 0 && atRest_) return;  // poses nothing
+  for (const Binding& b : bindings_) {
+    if (const GameObject* o = b.target.get()) __builtin_prefetch(&o->localRotation());
+  }
+}
+
 void Animator::update(float dt) {
   if (!controller.compiled()) return;
   if (!bound_) bind();
   if (current_ < 0) {
     enterState(controller.defaultIndex(), 0.0f);
   } else {
-    const auto& s = controller.states[static_cast<std::size_t>(current_)];
-    time_ += static_cast<double>(dt) * s.speed * speed;
+    time_ += static_cast<double>(dt) * statePlans_[static_cast<std::size_t>(current_)].speed * speed;
     if (previous_ >= 0) {
-      const auto& p = controller.states[static_cast<std::size_t>(previous_)];
-      previousTime_ += static_cast<double>(dt) * p.speed * speed;
+      previousTime_ += static_cast<double>(dt) * statePlans_[static_cast<std::size_t>(previous_)].speed * speed;
       blendElapsed_ += dt;
       if (blendElapsed_ >= blendDuration_) previous_ = -1;
     }
@@ -230,28 +309,23 @@ int Animator::chooseTransition(float& blend) {
     return s;
   }
   const double nt = normalizedTime(current_, time_);
-  // Transitions from any state come first: they are the interruptions ("whatever it does, on this").
-  for (int pass = 0; pass < 2; ++pass) {
-    for (const auto& t : controller.transitions) {
-      const bool fromAny = t.fromIndex < 0;
-      if (fromAny != (pass == 0)) continue;
-      if (fromAny ? t.toIndex == current_ : t.fromIndex != current_) continue;
-      if (t.hasExitTime && nt + kTimeEpsilon < t.exitTime) continue;
-      bool holds = true;
-      for (const auto& c : t.conditions) {
-        if ((values_[static_cast<std::size_t>(c.index)] != 0) != c.is) {
-          holds = false;
-          break;
-        }
+  const StatePlan& plan = statePlans_[static_cast<std::size_t>(current_)];
+  for (std::uint32_t i = plan.transitionsBegin; i < plan.transitionsEnd; ++i) {
+    const TransitionPlan& t = transitionPlans_[i];
+    if (t.hasExitTime && nt + kTimeEpsilon < t.exitTime) continue;
+    bool holds = true;
+    for (std::uint32_t c = t.conditionsBegin; c < t.conditionsEnd; ++c) {
+      if ((values_[conditionPlans_[c].parameter] != 0) != conditionPlans_[c].is) {
+        holds = false;
+        break;
       }
-      if (!holds) continue;
-      for (const auto& c : t.conditions) {
-        if (controller.parameters[static_cast<std::size_t>(c.index)].kind == ParameterKind::Trigger)
-          values_[static_cast<std::size_t>(c.index)] = 0;
-      }
-      blend = t.duration;
-      return t.toIndex;
     }
+    if (!holds) continue;
+    for (std::uint32_t c = t.conditionsBegin; c < t.conditionsEnd; ++c) {
+      if (conditionPlans_[c].trigger) values_[conditionPlans_[c].parameter] = 0;
+    }
+    blend = t.duration;
+    return t.to;
   }
   return -1;
 }
@@ -300,12 +374,12 @@ bool Animator::callHooks(int state, int which) {
 
 void Animator::addPose(int state, double time, std::vector<ClipOffset>& into) const {
   const auto& clip = controller.states[static_cast<std::size_t>(state)].clip;
-  const auto& channels = channelBindings_[static_cast<std::size_t>(state)];
-  const float phase = phaseOf(state, time);
-  for (std::size_t ch = 0; ch < channels.size(); ++ch) {
-    const std::uint32_t b = channels[ch];
+  const StatePlan& plan = statePlans_[static_cast<std::size_t>(state)];
+  const ProceduralClip::Frame frame = clip.frameAt(phaseOf(state, time));
+  for (std::uint32_t ch = 0; ch < plan.channelsEnd - plan.channelsBegin; ++ch) {
+    const std::uint32_t b = channelBindings_[plan.channelsBegin + ch];
     if (b == kNoBinding) continue;
-    const ClipOffset o = clip.evaluate(ch, phase);
+    const ClipOffset& o = frame.of(ch);
     into[b].position += o.position;
     into[b].rotation = into[b].rotation * o.rotation;
   }
@@ -313,8 +387,7 @@ void Animator::addPose(int state, double time, std::vector<ClipOffset>& into) co
 
 void Animator::applyPose() {
   if (bindings_.empty()) return;
-  const bool moving =
-      controller.states[static_cast<std::size_t>(current_)].clip.kind != ClipKind::None || previous_ >= 0;
+  const bool moving = statePlans_[static_cast<std::size_t>(current_)].moving || previous_ >= 0;
   // A state without motion writes the rest pose once and then leaves the model alone.
   if (!moving && atRest_) return;
   std::fill(poseNow_.begin(), poseNow_.end(), ClipOffset{});

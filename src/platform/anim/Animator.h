@@ -78,6 +78,11 @@ class Animator : public Component {
 
   /// One frame of phase 6 (called by AnimationSystem).
   void update(float dt);
+  /// Cache hints for an animator a few places ahead in the pass (AnimationSystem): its own fields,
+  /// then (once those are near) what its frame reads through them. They change nothing.
+  void prefetchOwn() const;
+  void prefetchData() const;
+  void prefetchTargets() const;
 
   /// For callback lists and play scripts ("Animator.SetTrigger", "Animator.Play"): the same as
   /// setTrigger and play; unknown names are ignored.
@@ -96,6 +101,30 @@ class Animator : public Component {
     bool turns = false;
   };
 
+  /// What a frame reads of a state, copied out of the description when the animator binds, so that a
+  /// crowd's pass touches a few packed lines per animator instead of the description's scattered ones.
+  struct StatePlan {
+    double speed = 1.0;
+    double length = 1.0;  // s, the clip's loop
+    std::uint32_t channelsBegin = 0, channelsEnd = 0;          // into channelBindings_
+    std::uint32_t transitionsBegin = 0, transitionsEnd = 0;    // into transitionPlans_
+    bool loop = true;
+    bool moving = false;  // its clip moves something
+  };
+  /// A transition as the state it leaves sees it: the any-state ones first, then its own, in file order.
+  struct TransitionPlan {
+    int to = -1;
+    float exitTime = 0.0f;
+    float duration = 0.0f;
+    std::uint32_t conditionsBegin = 0, conditionsEnd = 0;  // into conditionPlans_
+    bool hasExitTime = false;
+  };
+  struct ConditionPlan {
+    std::uint32_t parameter = 0;
+    bool is = true;
+    bool trigger = false;
+  };
+
   void bind();
   int chooseTransition(float& blend);
   void enterState(int state, float blendDuration);
@@ -111,7 +140,10 @@ class Animator : public Component {
 
   bool bound_ = false;
   std::vector<Binding> bindings_;
-  std::vector<std::vector<std::uint32_t>> channelBindings_;  // per state, per clip channel
+  std::vector<StatePlan> statePlans_;
+  std::vector<TransitionPlan> transitionPlans_;
+  std::vector<ConditionPlan> conditionPlans_;
+  std::vector<std::uint32_t> channelBindings_;  // per state (its plan's range), per clip channel
   std::vector<ClipOffset> poseNow_;                          // per binding, reused every frame
   std::vector<ClipOffset> posePrevious_;
   std::vector<std::uint8_t> values_;                         // per parameter: bool value / trigger set

@@ -77,19 +77,21 @@ bool ProceduralClip::channelTurns(std::size_t channel) const {
   return kind != ClipKind::None && !(kind == ClipKind::Walk && channel == 0);
 }
 
-ClipOffset ProceduralClip::evaluate(std::size_t channel, float phase) const {
-  ClipOffset o;
+ClipOffset ProceduralClip::evaluate(std::size_t channel, float phase) const { return frameAt(phase).of(channel); }
+
+ProceduralClip::Frame ProceduralClip::frameAt(float phase) const {
+  Frame f;
+  f.kind = kind;
   const float cycle = glm::two_pi<float>() * phase;
   switch (kind) {
     case ClipKind::None: break;
-    case ClipKind::Walk:
-      if (channel == 0) {
-        o.position.y = bob * std::abs(std::sin(cycle));
-      } else {
-        const float side = (channel - 1) % 2 == 0 ? 1.0f : -1.0f;
-        o.rotation = turn(axis, side * amplitude * std::sin(cycle));
-      }
+    case ClipKind::Walk: {
+      const float wave = std::sin(cycle);
+      f.body.position.y = bob * std::abs(wave);
+      f.even.rotation = turn(axis, 1.0f * amplitude * wave);
+      f.odd.rotation = turn(axis, -1.0f * amplitude * wave);
       break;
+    }
     case ClipKind::Swing: {
       float angle;
       if (phase < kWindUpEnd) {
@@ -99,18 +101,18 @@ ClipOffset ProceduralClip::evaluate(std::size_t channel, float phase) const {
       } else {
         angle = to * (1.0f - smooth((phase - kStrikeEnd) / (1.0f - kStrikeEnd)));
       }
-      o.rotation = turn(axis, angle);
+      f.even.rotation = turn(axis, angle);
       break;
     }
     case ClipKind::Shake:
-      o.rotation = turn(axis, amplitude * std::sin(cycle * vibrations) * (1.0f - phase));
+      f.even.rotation = turn(axis, amplitude * std::sin(cycle * vibrations) * (1.0f - phase));
       break;
     case ClipKind::Spin:
       // Whole turns wrap to nothing at the loop's end, so a looping spin has no seam.
-      o.rotation = turn(axis, 360.0f * std::fmod(turns * phase, 1.0f));
+      f.even.rotation = turn(axis, 360.0f * std::fmod(turns * phase, 1.0f));
       break;
   }
-  return o;
+  return f;
 }
 
 void ProceduralClip::describe(Fields<ProceduralClip>& f) {

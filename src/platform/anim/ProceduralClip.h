@@ -69,6 +69,19 @@ struct ProceduralClip {
   /// The offset of `channel` at `phase` (0..1 of a loop).
   ClipOffset evaluate(std::size_t channel, float phase) const;
 
+  /// Every channel's offset at one phase. All channels but a walk's move alike, and a walk's limbs
+  /// swing in two groups, so a frame needs at most three offsets however many objects the clip moves.
+  struct Frame {
+    ClipOffset body;        ///< Walk: channel 0
+    ClipOffset even, odd;   ///< Walk: limbs 0, 2, ... and 1, 3, ...; other kinds: `even` for every channel
+    ClipKind kind = ClipKind::None;
+    const ClipOffset& of(std::size_t channel) const {
+      if (kind != ClipKind::Walk) return even;
+      return channel == 0 ? body : ((channel - 1) % 2 == 0 ? even : odd);
+    }
+  };
+  Frame frameAt(float phase) const;
+
   static void describe(Fields<ProceduralClip>& f);
 };
 

@@ -8,6 +8,10 @@
 // game's business (the range volume of the plug). Slack rope lies on the ground at `floorHeight`
 // instead of sinking through it. Simulated in everyFrame with the scaled frame time,
 // in the rope's own buffers; nothing allocates after the first frame.
+//
+// A rope at rest sleeps: once a step has left every point exactly where it was, the next step with the
+// same inputs (both ends, the frame time and the settings) would do so again, so it is skipped until
+// one of them changes. A sleeping rope therefore holds the very numbers it would have simulated.
 #pragma once
 
 #include <vector>
@@ -41,11 +45,22 @@ class Rope : public Component {
 
   /// The simulated points, anchor first.
   const std::vector<glm::vec3>& points() const { return points_; }
+  /// Whether the rope is at rest and skips its steps until an end or a setting changes.
+  bool asleep() const { return resting_; }
 
  private:
+  /// Everything a step reads besides the points themselves.
+  struct StepInputs {
+    glm::vec3 anchor{0.0f}, end{0.0f};
+    float dt = 0.0f, gravity = 0.0f, damping = 0.0f, length = 0.0f, floor = 0.0f;
+    bool hasHandle = false;
+    bool sameAs(const StepInputs& o) const;  // bit for bit
+  };
   void reset();
-  void step(float dt);
+  void step(const StepInputs& in);
   std::vector<glm::vec3> points_, previous_;
+  StepInputs lastInputs_;
+  bool resting_ = false;  // the last step, with lastInputs_, changed no point
   float lineRadius_ = 0.0f;  // half the drawn width: the rope rests on the floor, not in it
   bool started_ = false;
 };
