@@ -33,6 +33,8 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/nav/NavMeshCache.h"
+
 class dtNavMesh;
 
 namespace bg {
@@ -106,7 +108,7 @@ class NavMesh {
   dtNavMesh* mesh_ = nullptr;
   bool fromCache_ = false;
   std::filesystem::path cacheFile_;        // where keep() writes; empty once written or not to be
-  std::uint64_t cacheKey_[2] = {0, 0};    // the digest of the input, written into the file
+  navcache::Digest cacheKey_;              // the digest of the input, written into the file
   std::vector<unsigned char> unwritten_;   // the tile as Detour was given it (it rewrites its copy)
   int polygons_ = 0;
   float radius_ = 0.0f;
