@@ -25,9 +25,9 @@
 // metres a second need no more than twenty of them a second (a step carries a customer less than half
 // its radius, too little to coast into another before the next step keeps them apart). On the frames
 // between, each agent coasts on at the rate it moved through the last step, which follows the mesh
-// because the step did, so it moves smoothly every frame; the next step puts it back exactly where the crowd has it. Destinations
-// are handed to the crowd, agents switched on are put down and objects moved by code are followed on
-// every frame, steps or not.
+// because the step did, so it moves smoothly every frame; the next step puts it back exactly where the
+// crowd has it. Destinations are handed to the crowd, agents switched on are put down and objects moved
+// by code are followed on every frame, steps or not.
 //
 // Data. Agents that are on sit in a list in the order they were switched on (removal swaps the last one
 // in); each holds its crowd index, and the crowd index leads back to the agent. The crowd and its
