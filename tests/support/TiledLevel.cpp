@@ -78,17 +78,69 @@ glm::vec3 vec3(const Json& object, const char* key, glm::vec3 fallback) {
   return {(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()};
 }
 
-// The walkable ground's footprint (x, z) among the world's objects, m: the step between copies.
-glm::vec2 groundSize(const fs::path& levels, const std::vector<Json>& world) {
-  for (const Json& o : world) {
-    const Json object = resolved(levels, o);
+// Which of the world's objects is the walkable ground, and its footprint (x, z), m: the step between
+// copies.
+std::size_t findGround(const fs::path& levels, const std::vector<Json>& world, glm::vec2& size) {
+  for (std::size_t i = 0; i < world.size(); ++i) {
+    const Json object = resolved(levels, world[i]);
     const Json* box = component(object, "BoxCollider");
     if (!hasComponent(object, "NavMeshSurface") || !box) continue;
-    const glm::vec3 size = vec3(*box, "size", glm::vec3(1.0f)) * vec3(object, "scale", glm::vec3(1.0f)) *
-                           vec3(o, "scale", glm::vec3(1.0f));
-    if (std::isfinite(size.x) && std::isfinite(size.z) && size.x > 0.0f && size.z > 0.0f) return {size.x, size.z};
+    const glm::vec3 s = vec3(*box, "size", glm::vec3(1.0f)) * vec3(object, "scale", glm::vec3(1.0f)) *
+                        vec3(world[i], "scale", glm::vec3(1.0f));
+    if (std::isfinite(s.x) && std::isfinite(s.z) && s.x > 0.0f && s.z > 0.0f) {
+      size = {s.x, s.z};
+      return i;
+    }
   }
   throw std::runtime_error("the scene has no walkable ground box to lay copies beside");
+}
+
+// The sides of a ground that another copy's ground touches.
+struct Sides {
+  bool east = false, west = false, north = false, south = false;  // +x, -x, +z, -z
+  bool any() const { return east || west || north || south; }
+  std::string name() const {
+    return std::string(east ? "-east" : "") + (west ? "-west" : "") + (north ? "-north" : "") + (south ? "-south" : "");
+  }
+};
+
+// The ground as the level has it keeps walkers in with a wall along each side; between two copies those
+// walls would make islands of them again. `ground` loses the solid children that stand on an open side.
+void openSides(Json& ground, glm::vec2 size, const Sides& open) {
+  auto children = ground.find("children");
+  if (children == ground.end() || !children->is_array()) return;
+  constexpr float kNear = 1.0f;  // m from the side: a wall along it
+  Json kept = Json::array();
+  for (Json& child : *children) {
+    const glm::vec3 p = vec3(child, "position", glm::vec3(0.0f));
+    const bool onOpenSide = (open.east && std::abs(p.x - size.x / 2) < kNear) ||
+                            (open.west && std::abs(p.x + size.x / 2) < kNear) ||
+                            (open.north && std::abs(p.z - size.y / 2) < kNear) ||
+                            (open.south && std::abs(p.z + size.y / 2) < kNear);
+    if (!(onOpenSide && hasComponent(child, "BoxCollider"))) kept.push_back(std::move(child));
+  }
+  *children = std::move(kept);
+}
+
+// Copy `k`'s ground: the level's, with its walls taken down where other copies touch it. A ground
+// placed from a template gets a template of its own beside the original (written once per set of open
+// sides), so that its references keep their template's scope.
+Json groundOfCopy(const fs::path& levels, const fs::path& into, const Json& ground, glm::vec2 size, const Sides& open) {
+  Json placed = ground;
+  if (!open.any()) return placed;
+  if (!ground.contains("template")) {
+    openSides(placed, size, open);
+    return placed;
+  }
+  const std::string tmpl = ground["template"].get<std::string>();
+  const std::string variant = tmpl.substr(0, tmpl.size() - fs::path(tmpl).extension().string().size()) + open.name() + ".json";
+  if (!fs::exists(into / variant)) {
+    Json file = readJson(levels / tmpl);
+    openSides(file["object"], size, open);
+    writeJson(into / variant, file);
+  }
+  placed["template"] = variant;
+  return placed;
 }
 
 // Rows of the rectangle of `copies` whole copies whose sides come nearest each other.
@@ -192,7 +244,7 @@ TiledLevel TiledLevel::Write(const fs::path& levels, const std::string& sceneRel
     roots.insert(nameOf(levels, o));
     world.push_back(o);
   }
-  out.ground = groundSize(levels, world);
+  const std::size_t groundAt = findGround(levels, world, out.ground);
   const int rows = rowsFor(copies, out.ground);
   const int cols = copies / rows;
   for (int k = 0; k < copies; ++k)
@@ -200,8 +252,11 @@ TiledLevel TiledLevel::Write(const fs::path& levels, const std::string& sceneRel
 
   Json tiles = Json::array();
   for (int k = 0; k < copies; ++k) {
+    const int col = k % cols, row = k / cols;
+    const Sides open{col + 1 < cols, col > 0, row + 1 < rows, row > 0};
     Json children = Json::array();
-    for (Json o : world) {
+    for (std::size_t i = 0; i < world.size(); ++i) {
+      Json o = i == groundAt ? groundOfCopy(levels, into, world[i], out.ground, open) : world[i];
       rewriteObject(o, roots, Root(k) + "/");
       children.push_back(std::move(o));
     }
