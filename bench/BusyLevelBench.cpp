@@ -1,8 +1,10 @@
 // What a busy frame of the heaviest level costs: Bee Glade loaded from its file with every area bought,
 // a crowd of customers walking, pieces in flight, every station working and the HUD's counters moving
 // (tests/support/BusyLevel.h), then one headless frame per iteration. The counters split the frame by the
-// phases of the frame order (µs a frame). The argument scales the crowd: 1 is 100 customers and 300
-// pieces, 10 is ten times that.
+// phases of the frame order (µs a frame). The argument scales the content: 1 is 100 customers and 300
+// pieces, 10 is ten times that on ten copies of the glade's world side by side (the crowd as dense as
+// at 1), the growth figure. The crowded frame puts ten times the crowd on the one island instead: a
+// jam that grows as it forms, a stress figure only.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -24,9 +26,9 @@ constexpr struct {
                {FramePhase::Animation, "animation"},   {FramePhase::Tweens, "tweens"},
                {FramePhase::EndOfFrame, "endOfFrame"}};
 
-void BM_BusyLevelFrame(benchmark::State& state) {
+void runBusyFrames(benchmark::State& state, test::BusyScene::Ground ground) {
   const int scale = static_cast<int>(state.range(0));
-  test::BusyScene scene(scale, "bench-busy");
+  test::BusyScene scene(scale, "bench-busy", ground);
   Engine& engine = scene.engine;
   engine.timePhases = true;
   double sums[std::size(kPhases)] = {};
@@ -46,7 +48,12 @@ void BM_BusyLevelFrame(benchmark::State& state) {
   if (scene.busy->walkingCustomers() < 90 * scale)
     state.SkipWithError(("only " + std::to_string(scene.busy->walkingCustomers()) + " customers walking").c_str());
 }
+
+void BM_BusyLevelFrame(benchmark::State& state) { runBusyFrames(state, test::BusyScene::Ground::Tiled); }
 BENCHMARK(BM_BusyLevelFrame)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+void BM_BusyLevelCrowdedFrame(benchmark::State& state) { runBusyFrames(state, test::BusyScene::Ground::OneIsland); }
+BENCHMARK(BM_BusyLevelCrowdedFrame)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bg

@@ -1,7 +1,8 @@
 // What the renderer costs in a real window: the busy Bee Glade of tests/support/BusyScene.h drawn in
 // a desktop OpenGL window, one frame per iteration (the frame, its drawing and the buffer swap), and
-// the draw calls of each frame. The argument scales the crowd: 1 is 100 customers and 300 pieces, 10 is
-// ten times that; the draw calls should not grow with it (one instanced call per mesh kind and pass).
+// the draw calls of each frame. The argument scales the content: 1 is 100 customers and 300 pieces, 10 is
+// ten times that on ten copies of the glade's world side by side (the camera follows the player on the
+// first); the draw calls should not grow with it (one instanced call per mesh kind and pass).
 //
 // Run under a display (scripts/bench starts it under xvfb-run): there the GL driver is Mesa's software
 // rasteriser, so the frame time is a figure to watch from run to run, not a phone's.

@@ -1,6 +1,7 @@
 #include "support/BusyLevel.h"
 
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -70,16 +71,28 @@ int BusyLevel::BuyEveryArea(PreferenceStore& prefs, const std::filesystem::path&
   return marked;
 }
 
-BusyLevel* BusyLevel::Start(Engine& engine, int customers, int pieces) {
+BusyLevel* BusyLevel::Start(Engine& engine, int customers, int pieces, const std::vector<glm::vec2>& grounds) {
   auto* busy = engine.create("BusyLevel")->add<BusyLevel>();
   busy->customers = customers;
   busy->pieces = pieces;
+  if (!grounds.empty()) busy->grounds = grounds;
   return busy;
 }
 
-glm::vec3 BusyLevel::randomSpot() {
+glm::vec3 BusyLevel::randomSpot(const glm::vec2& ground) {
   Random& r = engine().random();
-  return {r.range(-extent.x, extent.x), 0.0f, r.range(-extent.y, extent.y)};
+  return {ground.x + r.range(-extent.x, extent.x), 0.0f, ground.y + r.range(-extent.y, extent.y)};
+}
+
+const glm::vec2& BusyLevel::groundUnder(const glm::vec3& at) const {
+  const glm::vec2* best = &grounds.front();
+  float nearest = std::numeric_limits<float>::infinity();
+  for (const glm::vec2& g : grounds)
+    if (const float d = glm::dot(g - glm::vec2(at.x, at.z), g - glm::vec2(at.x, at.z)); d < nearest) {
+      nearest = d;
+      best = &g;
+    }
+  return *best;
 }
 
 void BusyLevel::spawnCustomer(Walker& w) {
@@ -92,10 +105,13 @@ void BusyLevel::spawnCustomer(Walker& w) {
 void BusyLevel::atFirstFrame() {
   Engine& e = engine();
   // Everything is sized here, once: the frames after this one only move what exists.
+  if (grounds.empty()) grounds.emplace_back(0.0f);
   walkers_.resize(static_cast<std::size_t>(std::max(0, customers)));
-  for (Walker& w : walkers_) {
+  // Until its customer has landed, a post waits on a ground of its own, each ground holding its share.
+  for (std::size_t i = 0; i < walkers_.size(); ++i) {
+    Walker& w = walkers_[i];
     GameObject* post = e.create("BusyPost", &gameObject());
-    post->setPosition(randomSpot());
+    post->setPosition(randomSpot(grounds[i % grounds.size()]));
     w.post = post->ref();
     spawnCustomer(w);
   }
@@ -118,9 +134,11 @@ void BusyLevel::atFirstFrame() {
   for (auto& pile : piles_)
     if (pile && pile->instantiateMaterial) look = pile->instantiateMaterial.get();
   pieces_.resize(look ? static_cast<std::size_t>(std::max(0, pieces)) : 0);
-  for (Piece& p : pieces_) {
+  for (std::size_t i = 0; i < pieces_.size(); ++i) {
+    Piece& p = pieces_[i];
+    p.ground = i % grounds.size();
     // Roots, as the pieces the stations make are: their flights move them in world space.
-    GameObject* o = e.instantiate(*look, randomSpot(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    GameObject* o = e.instantiate(*look, randomSpot(grounds[p.ground]), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     // A piece on its way touches nothing, like the pieces flying into a machine.
     for (const auto& c : o->components())
       if (auto* collider = dynamic_cast<Collider*>(c.get())) collider->setEnabled(false);
@@ -175,13 +193,15 @@ void BusyLevel::everyFrame() {
     NavMeshAgent* agent = w.legs.get();
     if (agent && agent->enabled() && (agent->remainingDistance() < kArrived || now - w.postedAt > kGiveUp))
       if (GameObject* post = w.post.get()) {
-        post->setPosition(randomSpot());
+        // The next post lies on the ground the customer stands on, so that each ground keeps the crowd
+        // it landed, as the level's one ground does.
+        post->setPosition(randomSpot(groundUnder(agent->gameObject().position())));
         w.postedAt = now;
       }
   }
   for (Piece& p : pieces_)
     if (MaterialDroppedMovement* m = p.flight.get(); m && now >= p.landsAt) {
-      m->MaterialGoesOnTable(randomSpot());
+      m->MaterialGoesOnTable(randomSpot(grounds[p.ground]));
       p.landsAt = now + kHop;
       ++hops_;
     }
