@@ -281,6 +281,7 @@ void PhysicsWorld::classify(std::uint32_t e) {
   en.kind = Kind::Static;
   en.trigger = en.collider->trigger;
   en.shape = en.collider->worldShape();
+  markUnitAxes(en.shape);
   en.bounds = en.shape.bounds();
   grid_.insert(e, en.bounds);
 }
@@ -400,6 +401,7 @@ void PhysicsWorld::refreshMover(std::uint32_t e, std::uint64_t stamp, const Worl
   // pairs with them, and the cells it covers for the pairs among movers.
   Entry& en = entries_[e];
   en.shape = standing ? *standing : en.collider->worldShape();
+  markUnitAxes(en.shape);
   en.bounds = en.shape.bounds();
   en.gone = gone(*en.object);
   en.trigger = en.collider->trigger;
@@ -421,7 +423,8 @@ void PhysicsWorld::refreshMover(std::uint32_t e, std::uint64_t stamp, const Worl
   cellsHi_ = glm::max(cellsHi_, r.hi);
   for (int x = r.lo.x; x <= r.hi.x; ++x)
     for (int y = r.lo.y; y <= r.hi.y; ++y)
-      for (int z = r.lo.z; z <= r.hi.z; ++z) cellItems_.push_back({StaticGrid::key(x, y, z), en.bounds, e, en.trigger});
+      for (int z = r.lo.z; z <= r.hi.z; ++z)
+        cellItems_.push_back({StaticGrid::key(x, y, z), en.bounds, e, en.trigger, r.count() == 1});
 }
 
 void PhysicsWorld::findMoverPairs() {
@@ -447,11 +450,14 @@ void PhysicsWorld::findMoverPairs() {
         const CellItem& b = cellItems_[q];
         if (sweep && b.bounds.min.x > a.bounds.max.x) break;
         if ((!a.trigger && !b.trigger) || !a.bounds.overlaps(b.bounds)) continue;
-        // Entries sharing several cells meet in each: test them only in the cell of their overlap's corner.
-        const glm::vec3 corner = glm::max(a.bounds.min, b.bounds.min);
-        if (cells.of(StaticGrid::cellOf(corner.x), StaticGrid::cellOf(corner.y), StaticGrid::cellOf(corner.z)) !=
-            cellItems_[i].key)
-          continue;
+        // Entries sharing several cells meet in each: test them only in the cell of their overlap's
+        // corner. Two that are each in this cell alone meet nowhere else.
+        if (!(a.single && b.single)) {
+          const glm::vec3 corner = glm::max(a.bounds.min, b.bounds.min);
+          if (cells.of(StaticGrid::cellOf(corner.x), StaticGrid::cellOf(corner.y), StaticGrid::cellOf(corner.z)) !=
+              cellItems_[i].key)
+            continue;
+        }
         considerPair(a.entry, b.entry);
       }
     }
@@ -473,21 +479,43 @@ void PhysicsWorld::findMoverPairs() {
 }
 
 void PhysicsWorld::sortPairs() {
-  // By both serials as one number counted from the lowest serial there: a radix sort while that fits in
-  // 64 bits (the serials in play span less than 2^32), else a comparison sort.
-  if (nextPairs_.empty()) return;
+  if (nextPairs_.size() < 2) return;
   std::uint64_t lo = nextPairs_[0].serialA, hi = lo;
-  for (const Pair& p : nextPairs_) {
+  bool sorted = true;
+  for (std::size_t i = 0; i < nextPairs_.size(); ++i) {
+    const Pair& p = nextPairs_[i];
     lo = std::min(lo, p.serialA);
     hi = std::max(hi, p.serialB);
+    sorted = sorted && (i == 0 || !(p < nextPairs_[i - 1]));
   }
+  // Found in order (a few movers, or a crowd met in the order it entered) it stays; else by both
+  // serials as one number counted from the lowest serial there: a radix sort while that fits in 64
+  // bits (the serials in play span less than 2^32), else a comparison sort.
+  if (sorted) return;
   const std::uint64_t span = hi - lo + 1;
   if (span >= (std::uint64_t{1} << 32)) {
     std::sort(nextPairs_.begin(), nextPairs_.end());
     return;
   }
-  sortByKey(nextPairs_, pairScratch_, bitWidth(span * span - 1),
-            [lo, span](const Pair& p) { return (p.serialA - lo) * span + (p.serialB - lo); });
+  const int keyBits = bitWidth(span * span - 1);
+  const int indexBits = bitWidth(nextPairs_.size() - 1);
+  if (keyBits + indexBits > 64) {
+    sortByKey(nextPairs_, pairScratch_, keyBits,
+              [lo, span](const Pair& p) { return (p.serialA - lo) * span + (p.serialB - lo); });
+    return;
+  }
+  // Sorted as keys with the pair's place in the low bits, a quarter of a pair's size, then the pairs
+  // are gathered in their order: a crowd's tens of thousands of pairs move through memory once.
+  pairKeys_.resize(nextPairs_.size());
+  for (std::size_t i = 0; i < nextPairs_.size(); ++i) {
+    const Pair& p = nextPairs_[i];
+    pairKeys_[i] = (((p.serialA - lo) * span + (p.serialB - lo)) << indexBits) | i;
+  }
+  sortByKey(pairKeys_, pairKeyScratch_, keyBits, [indexBits](std::uint64_t k) { return k >> indexBits; });
+  pairScratch_.resize(nextPairs_.size());
+  const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
+  for (std::size_t i = 0; i < pairKeys_.size(); ++i) pairScratch_[i] = nextPairs_[pairKeys_[i] & indexMask];
+  nextPairs_.swap(pairScratch_);
 }
 
 void PhysicsWorld::gatherCandidates(Entry& en, std::uint64_t stamp) {

@@ -165,6 +165,7 @@ class PhysicsWorld : public EngineSystem {
     Bounds bounds;
     std::uint32_t entry;
     bool trigger;
+    bool single;  // the entry's only cell
   };
   struct CastHit {
     RaycastHit hit;
@@ -251,6 +252,7 @@ class PhysicsWorld : public EngineSystem {
   std::vector<Pair> pairs_;      // overlapping at the last step, sorted
   std::vector<Pair> nextPairs_;  // being found
   std::vector<Pair> pairScratch_;
+  std::vector<std::uint64_t> pairKeys_, pairKeyScratch_;  // sortPairs: each pair's key and place
   // This step's events: places in the pair lists (exits in the last step's, the rest in this one's).
   std::vector<std::uint32_t> exits_, entered_, stays_;
   std::vector<CastHit> castHits_;

@@ -241,6 +241,18 @@ bool roundBoxContact(const WorldShape& a, const WorldShape& b, Contact& out) {
 
 // Makes `axis` unit; false for the axis of two parallel edges, which the face axes already cover.
 bool toUnitAxis(glm::vec3& axis) {
+  // An axis along x, y or z, as the edge axes of two upright boxes are: v / sqrt(v * v) is exactly
+  // one for every float v of this range (each was tried), so the square root and division are left out.
+  const int zeros = (axis.x == 0.0f) + (axis.y == 0.0f) + (axis.z == 0.0f);
+  if (zeros == 2) {
+    const int k = axis.x != 0.0f ? 0 : axis.y != 0.0f ? 1 : 2;
+    const float v = axis[k];
+    if (std::abs(v) <= 4.0f) {
+      if (v * v < 1e-8f) return false;
+      axis[k] = v > 0.0f ? 1.0f : -1.0f;
+      return true;
+    }
+  }
   const float len2 = glm::dot(axis, axis);
   if (len2 < 1e-8f) return false;
   // A zero stays the same zero when divided: the axes of upright boxes are mostly zeros, and the
@@ -282,7 +294,7 @@ bool boxBoxOverlap(const WorldShape& a, const WorldShape& b) {
   for (const WorldShape* box : {&a, &b})
     for (int i = 0; i < 3; ++i) {
       glm::vec3 axis = box->axes[i];
-      if (!toUnitAxis(axis)) continue;
+      if (!box->unitAxes && !toUnitAxis(axis)) continue;
       gapAlongUnit(a, b, d, axis, gap, dist);
       if (gap > 0.0f) return false;
       faces[static_cast<std::size_t>(faceCount++)] = axis;
@@ -301,6 +313,20 @@ bool boxBoxOverlap(const WorldShape& a, const WorldShape& b) {
   // A gap that is not a number never counts, there or here.
   return true;
 }
+
+}  // namespace
+
+void markUnitAxes(WorldShape& s) {
+  s.unitAxes = false;
+  if (s.kind != ShapeKind::Box) return;
+  for (int i = 0; i < 3; ++i) {
+    glm::vec3 axis = s.axes[i];
+    if (!toUnitAxis(axis) || axis != s.axes[i]) return;
+  }
+  s.unitAxes = true;
+}
+
+namespace {
 
 Contact boxBox(const WorldShape& a, const WorldShape& b) {
   const glm::vec3 d = a.center - b.center;

@@ -42,6 +42,10 @@ inline bool shapesOverlap(const WorldShape& a, const WorldShape& b) {
   return shapesOverlapAnyKind(a, b);
 }
 
+/// Notes on a box whether its axes are already what the overlap tests would normalise them to, so a
+/// shape stored once and tested often skips doing so in every test. Round shapes are left as they are.
+void markUnitAxes(WorldShape& s);
+
 /// The contact of two shapes when they touch or overlap (as shapesOverlap says), else nothing is
 /// written and false returned: what a push-out asks, for one search where asking both would take two.
 bool overlapContact(const WorldShape& a, const WorldShape& b, Contact& out);
