@@ -26,11 +26,13 @@
 // moved, pushed out, read and paired with its candidates in one visit, while its data is in the cache;
 // the rest wait until every push is done. Moving entries are also listed as (cell, entry, bounds) with
 // the cells numbered densely over the block the movers span, radix sorted by cell, and two entries are
-// tested only in the cell holding the lower corner of their bounds' overlap. So a step costs about the
-// number of moving colliders times their neighbours, and static-static pairs cost nothing.
-// Current pairs are a vector radix sorted by serials; merging it with the previous step's gives exit,
-// entry and stay. Each entry carries the trigger hooks its object's components override, and a pair
-// the union of its sides': an event whose hook nobody on either side overrides is not visited at
+// tested only in the cell holding the lower corner of their bounds' overlap (two that each lie in that
+// one cell alone need no such test). So a step costs about the number of moving colliders times their
+// neighbours, and static-static pairs cost nothing.
+// Current pairs are a vector radix sorted by serials (as keys packed with each pair's place, the pairs
+// moved once; a list found in order is left as it is); merging it with the previous step's gives exit,
+// entry and stay, kept as places in the two lists. Each entry carries the trigger hooks its object's
+// components override, and a pair the union of its sides': an event whose hook nobody on either side overrides is not visited at
 // dispatch at all, unless a listener was added since the pair was found, and a delivered one calls
 // only the components that override its hook. So a crowd of movers that only hear entries costs
 // nothing at dispatch while they stay. Asking whether an object is marked costs nothing while the
