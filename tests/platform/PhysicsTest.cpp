@@ -72,7 +72,8 @@ TEST(PhysicsShapes, EachPairTheGameUsesOverlapsExactlyWhenItShould) {
 
 // The overlap test takes short cuts that the contact does not: over seeded shapes of every kind, many
 // of them set to touch within a hair (either side of it), upright and tilted, near the origin and far
-// out, both must give the same answer to the last bit.
+// out, both must give the same answer to the last bit. So must the push-out's overlap-and-contact, and
+// the overlap of boxes whose axes were marked unit ahead.
 TEST(PhysicsShapes, OverlapAgreesWithTheContactEvenWhereShapesJustTouch) {
   Random r(7);
   auto turn = [&](bool upright) {
@@ -90,7 +91,7 @@ TEST(PhysicsShapes, OverlapAgreesWithTheContactEvenWhereShapesJustTouch) {
       default: return WorldShape::box(at, turn(upright), {r.range(0.05f, 2.0f), r.range(0.05f, 2.0f), r.range(0.05f, 2.0f)});
     }
   };
-  int overlapping = 0, apart = 0;
+  int overlapping = 0, apart = 0, marked = 0;
   for (int i = 0; i < 20000; ++i) {
     const bool upright = i % 2 == 0;
     const glm::vec3 base = i % 3 == 0 ? glm::vec3(r.range(-500.0f, 500.0f), 0, r.range(-500.0f, 500.0f)) : glm::vec3(0);
@@ -100,13 +101,31 @@ TEST(PhysicsShapes, OverlapAgreesWithTheContactEvenWhereShapesJustTouch) {
       const Contact c = shapeContact(a, b);
       b = b.translated(c.normal * (c.separation + r.range(-2e-6f, 2e-6f)));
     }
-    const bool overlap = shapeContact(a, b).separation <= 0.0f;
+    const Contact want = shapeContact(a, b);
+    const bool overlap = want.separation <= 0.0f;
     ASSERT_EQ(shapesOverlap(a, b), overlap) << "case " << i;
     ASSERT_EQ(shapesOverlap(b, a), shapeContact(b, a).separation <= 0.0f) << "case " << i << " (swapped)";
+    Contact got;
+    got.separation = 12345.0f;
+    ASSERT_EQ(overlapContact(a, b, got), overlap) << "case " << i;
+    if (overlap) {
+      ASSERT_EQ(got.separation, want.separation) << "case " << i;
+      ASSERT_EQ(got.normal, want.normal) << "case " << i;
+      ASSERT_EQ(got.pointOnA, want.pointOnA) << "case " << i;
+      ASSERT_EQ(got.pointOnB, want.pointOnB) << "case " << i;
+    } else {
+      ASSERT_EQ(got.separation, 12345.0f) << "case " << i << ": a miss writes nothing";
+    }
+    WorldShape am = a, bm = b;
+    markUnitAxes(am);
+    markUnitAxes(bm);
+    marked += am.unitAxes + bm.unitAxes;
+    ASSERT_EQ(shapesOverlap(am, bm), overlap) << "case " << i << " (axes marked)";
     (overlap ? overlapping : apart) += 1;
   }
   EXPECT_GT(overlapping, 2000);
   EXPECT_GT(apart, 2000);
+  EXPECT_GT(marked, 1000);  // the marked path was taken, not only the one that normalises
 }
 
 TEST(PhysicsShapes, ContactGivesDepthAndTheWayOut) {

@@ -281,14 +281,16 @@ void PhysicsWorld::classify(std::uint32_t e) {
   en.kind = Kind::Static;
   en.trigger = en.collider->trigger;
   en.shape = en.collider->worldShape();
+  markUnitAxes(en.shape);
   en.bounds = en.shape.bounds();
   grid_.insert(e, en.bounds);
 }
 
-void PhysicsWorld::pushOutOfSolids(const Entry& en) {
+bool PhysicsWorld::pushOutOfSolids(const Entry& en, WorldShape& shape) {
   Rigidbody* rb = en.rigidbody;
-  if (!rb || rb->isKinematic || en.collider->trigger) return;
-  WorldShape shape = en.collider->worldShape();
+  if (!rb || rb->isKinematic || en.collider->trigger) return false;
+  shape = en.collider->worldShape();
+  bool pushed = false;
   for (int pass = 0; pass < kBodyPushIterations; ++pass) {
     const Bounds area = shape.bounds();
     Contact deepest;
@@ -296,9 +298,9 @@ void PhysicsWorld::pushOutOfSolids(const Entry& en) {
     bool found = false;
     std::uint64_t deepestSerial = 0;
     forSolidStaticsNear(en, area, [&](std::uint32_t s, std::uint64_t serial, const WorldShape& solid) {
-      // Only a solid it is in can push it: the overlap test says so for less than the contact costs.
-      if (!shapesOverlap(shape, solid)) return;
-      const Contact c = shapeContact(shape, solid);
+      // Only a solid it is in can push it.
+      Contact c;
+      if (!overlapContact(shape, solid, c)) return;
       if (c.separation > deepest.separation) return;
       // Equally deep contacts go to the earlier collider, so the grid's order never moves a body.
       if ((c.separation < deepest.separation || (found && serial < deepestSerial)) &&
@@ -315,7 +317,9 @@ void PhysicsWorld::pushOutOfSolids(const Entry& en) {
     const float into = glm::dot(rb->velocity, deepest.normal);
     if (into < 0.0f) rb->velocity -= deepest.normal * into;
     shape = shape.translated(push);
+    pushed = true;
   }
+  return !pushed;
 }
 
 template <class F>
@@ -382,20 +386,22 @@ void PhysicsWorld::settleMovers(float dt) {
       rb->integrate(dt);
       bodyMoved_[rb->bodyIndex_] = steps_;
     }
-    pushOutOfSolids(en);
-    refreshMover(e, stamp);
+    // A body that was read and not pushed stands where it was read: its shape is that one.
+    const bool read = pushOutOfSolids(en, shapeScratch_);
+    refreshMover(e, stamp, read ? &shapeScratch_ : nullptr);
   }
   for (std::size_t i = 0; i < bodies_.size(); ++i)
     if (bodyMoved_[i] != steps_) bodies_[i]->integrate(dt);
-  for (std::uint32_t e : shared_) pushOutOfSolids(entries_[e]);
-  for (std::uint32_t e : shared_) refreshMover(e, stamp);
+  for (std::uint32_t e : shared_) pushOutOfSolids(entries_[e], shapeScratch_);
+  for (std::uint32_t e : shared_) refreshMover(e, stamp, nullptr);
 }
 
-void PhysicsWorld::refreshMover(std::uint32_t e, std::uint64_t stamp) {
+void PhysicsWorld::refreshMover(std::uint32_t e, std::uint64_t stamp, const WorldShape* standing) {
   // Its shape as it now stands, its static candidates (gathered anew once it strays from them), its
   // pairs with them, and the cells it covers for the pairs among movers.
   Entry& en = entries_[e];
-  en.shape = en.collider->worldShape();
+  en.shape = standing ? *standing : en.collider->worldShape();
+  markUnitAxes(en.shape);
   en.bounds = en.shape.bounds();
   en.gone = gone(*en.object);
   en.trigger = en.collider->trigger;
@@ -417,7 +423,8 @@ void PhysicsWorld::refreshMover(std::uint32_t e, std::uint64_t stamp) {
   cellsHi_ = glm::max(cellsHi_, r.hi);
   for (int x = r.lo.x; x <= r.hi.x; ++x)
     for (int y = r.lo.y; y <= r.hi.y; ++y)
-      for (int z = r.lo.z; z <= r.hi.z; ++z) cellItems_.push_back({StaticGrid::key(x, y, z), en.bounds, e, en.trigger});
+      for (int z = r.lo.z; z <= r.hi.z; ++z)
+        cellItems_.push_back({StaticGrid::key(x, y, z), en.bounds, e, en.trigger, r.count() == 1});
 }
 
 void PhysicsWorld::findMoverPairs() {
@@ -443,11 +450,14 @@ void PhysicsWorld::findMoverPairs() {
         const CellItem& b = cellItems_[q];
         if (sweep && b.bounds.min.x > a.bounds.max.x) break;
         if ((!a.trigger && !b.trigger) || !a.bounds.overlaps(b.bounds)) continue;
-        // Entries sharing several cells meet in each: test them only in the cell of their overlap's corner.
-        const glm::vec3 corner = glm::max(a.bounds.min, b.bounds.min);
-        if (cells.of(StaticGrid::cellOf(corner.x), StaticGrid::cellOf(corner.y), StaticGrid::cellOf(corner.z)) !=
-            cellItems_[i].key)
-          continue;
+        // Entries sharing several cells meet in each: test them only in the cell of their overlap's
+        // corner. Two that are each in this cell alone meet nowhere else.
+        if (!(a.single && b.single)) {
+          const glm::vec3 corner = glm::max(a.bounds.min, b.bounds.min);
+          if (cells.of(StaticGrid::cellOf(corner.x), StaticGrid::cellOf(corner.y), StaticGrid::cellOf(corner.z)) !=
+              cellItems_[i].key)
+            continue;
+        }
         considerPair(a.entry, b.entry);
       }
     }
@@ -469,21 +479,43 @@ void PhysicsWorld::findMoverPairs() {
 }
 
 void PhysicsWorld::sortPairs() {
-  // By both serials as one number counted from the lowest serial there: a radix sort while that fits in
-  // 64 bits (the serials in play span less than 2^32), else a comparison sort.
-  if (nextPairs_.empty()) return;
+  if (nextPairs_.size() < 2) return;
   std::uint64_t lo = nextPairs_[0].serialA, hi = lo;
-  for (const Pair& p : nextPairs_) {
+  bool sorted = true;
+  for (std::size_t i = 0; i < nextPairs_.size(); ++i) {
+    const Pair& p = nextPairs_[i];
     lo = std::min(lo, p.serialA);
     hi = std::max(hi, p.serialB);
+    sorted = sorted && (i == 0 || !(p < nextPairs_[i - 1]));
   }
+  // Found in order (a few movers, or a crowd met in the order it entered) it stays; else by both
+  // serials as one number counted from the lowest serial there: a radix sort while that fits in 64
+  // bits (the serials in play span less than 2^32), else a comparison sort.
+  if (sorted) return;
   const std::uint64_t span = hi - lo + 1;
   if (span >= (std::uint64_t{1} << 32)) {
     std::sort(nextPairs_.begin(), nextPairs_.end());
     return;
   }
-  sortByKey(nextPairs_, pairScratch_, bitWidth(span * span - 1),
-            [lo, span](const Pair& p) { return (p.serialA - lo) * span + (p.serialB - lo); });
+  const int keyBits = bitWidth(span * span - 1);
+  const int indexBits = bitWidth(nextPairs_.size() - 1);
+  if (keyBits + indexBits > 64) {
+    sortByKey(nextPairs_, pairScratch_, keyBits,
+              [lo, span](const Pair& p) { return (p.serialA - lo) * span + (p.serialB - lo); });
+    return;
+  }
+  // Sorted as keys with the pair's place in the low bits, a quarter of a pair's size, then the pairs
+  // are gathered in their order: a crowd's tens of thousands of pairs move through memory once.
+  pairKeys_.resize(nextPairs_.size());
+  for (std::size_t i = 0; i < nextPairs_.size(); ++i) {
+    const Pair& p = nextPairs_[i];
+    pairKeys_[i] = (((p.serialA - lo) * span + (p.serialB - lo)) << indexBits) | i;
+  }
+  sortByKey(pairKeys_, pairKeyScratch_, keyBits, [indexBits](std::uint64_t k) { return k >> indexBits; });
+  pairScratch_.resize(nextPairs_.size());
+  const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
+  for (std::size_t i = 0; i < pairKeys_.size(); ++i) pairScratch_[i] = nextPairs_[pairKeys_[i] & indexMask];
+  nextPairs_.swap(pairScratch_);
 }
 
 void PhysicsWorld::gatherCandidates(Entry& en, std::uint64_t stamp) {
@@ -549,32 +581,39 @@ bool PhysicsWorld::onLayer(const Collider& c, std::uint32_t mask) {
 // Trigger events
 
 void PhysicsWorld::dispatch() {
-  events_.clear();
+  // The events are kept as places in the two pair lists, which no hook can change: both stay as they
+  // are until the next step. A crowd standing together is thousands of stays a step, and a list of
+  // small numbers is a tenth of the memory of copies of their pairs.
+  exits_.clear();
+  entered_.clear();
+  stays_.clear();
   std::size_t i = 0, j = 0;
   while (i < pairs_.size() || j < nextPairs_.size()) {
     if (j == nextPairs_.size() || (i < pairs_.size() && pairs_[i] < nextPairs_[j])) {
       // Gone from the overlaps. A pair that ended because a side was disabled or destroyed ends silently.
-      if (pairLive(pairs_[i])) events_.push_back({pairs_[i], Event::Exit});
+      if (pairLive(pairs_[i])) exits_.push_back(static_cast<std::uint32_t>(i));
       ++i;
     } else if (i == pairs_.size() || nextPairs_[j] < pairs_[i]) {
-      events_.push_back({nextPairs_[j++], Event::Entry});
+      entered_.push_back(static_cast<std::uint32_t>(j++));
     } else {
-      events_.push_back({nextPairs_[j++], Event::Stay});
+      stays_.push_back(static_cast<std::uint32_t>(j++));
       ++i;
     }
   }
-  pairs_.swap(nextPairs_);
+  pairs_.swap(nextPairs_);  // the ended pairs are in nextPairs_ now
   // Leaving one volume is told before entering the next, so a station stops before another starts.
   for (Event kind : {Event::Exit, Event::Entry, Event::Stay}) {
     const std::uint8_t hook = hookOf(kind);
-    for (std::size_t k = 0; k < events_.size(); ++k) {
-      if (events_[k].second != kind) continue;
-      // A pair whose sides had nobody hearing this kind of event when it was found (an exit: at the
-      // last step) has nothing to tell while no listener has been added since. Whatever else a hook
-      // did meanwhile cannot give it one: the pair may only have ended, which tells nobody either.
-      const std::uint64_t addsAtFind = kind == Event::Exit ? listenerAddsAtLastFind_ : listenerAddsAtFind_;
-      if (!(events_[k].first.hears & hook) && listenerAdds_ == addsAtFind) continue;
-      deliver(events_[k].first, kind);
+    const std::vector<Pair>& from = kind == Event::Exit ? nextPairs_ : pairs_;
+    const std::vector<std::uint32_t>& events = kind == Event::Exit ? exits_ : kind == Event::Entry ? entered_ : stays_;
+    // A pair whose sides had nobody hearing this kind of event when it was found (an exit: at the
+    // last step) has nothing to tell while no listener has been added since. Whatever else a hook
+    // did meanwhile cannot give it one: the pair may only have ended, which tells nobody either.
+    const std::uint64_t addsAtFind = kind == Event::Exit ? listenerAddsAtLastFind_ : listenerAddsAtFind_;
+    for (std::size_t k = 0; k < events.size(); ++k) {
+      const Pair& p = from[events[k]];
+      if (!(p.hears & hook) && listenerAdds_ == addsAtFind) continue;
+      deliver(p, kind);
     }
   }
 }
@@ -597,10 +636,11 @@ bool PhysicsWorld::pairLive(const Pair& p) const {
 void PhysicsWorld::deliver(const Pair& p, Event ev) {
   // Only components overriding this event's hook are called: the others' hooks are empty.
   const std::uint8_t hook = hookOf(ev);
+  // Any hook may end the pair (disable, deactivate, destroy) or grow the tables: asked again after
+  // every call, and only then, since nothing else can change it meanwhile.
+  if (!pairLive(p)) return;
   for (int side = 0; side < 2; ++side) {
     for (std::size_t i = 0;; ++i) {
-      // Any hook may have ended the pair (disabled, deactivated, destroyed) or grown the tables.
-      if (!pairLive(p)) return;
       GameObject& self = *entries_[side == 0 ? p.a : p.b].object;
       if (self.triggerHearerCount(hook) == 0) break;
       const auto& comps = self.components();
@@ -613,6 +653,7 @@ void PhysicsWorld::deliver(const Pair& p, Event ev) {
         case Event::Entry: c->triggerEntry(other); break;
         case Event::Stay: c->triggerStay(other); break;
       }
+      if (!pairLive(p)) return;
     }
   }
 }

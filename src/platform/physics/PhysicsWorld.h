@@ -26,18 +26,21 @@
 // moved, pushed out, read and paired with its candidates in one visit, while its data is in the cache;
 // the rest wait until every push is done. Moving entries are also listed as (cell, entry, bounds) with
 // the cells numbered densely over the block the movers span, radix sorted by cell, and two entries are
-// tested only in the cell holding the lower corner of their bounds' overlap. So a step costs about the
-// number of moving colliders times their neighbours, and static-static pairs cost nothing.
-// Current pairs are a vector radix sorted by serials; merging it with the previous step's gives exit,
-// entry and stay. Each entry carries the trigger hooks its object's components override, and a pair
-// the union of its sides': an event whose hook nobody on either side overrides is not visited at
+// tested only in the cell holding the lower corner of their bounds' overlap (two that each lie in that
+// one cell alone need no such test). So a step costs about the number of moving colliders times their
+// neighbours, and static-static pairs cost nothing.
+// Current pairs are a vector radix sorted by serials (as keys packed with each pair's place, the pairs
+// moved once; a list found in order is left as it is); merging it with the previous step's gives exit,
+// entry and stay, kept as places in the two lists. Each entry carries the trigger hooks its object's
+// components override, and a pair the union of its sides': an event whose hook nobody on either side overrides is not visited at
 // dispatch at all, unless a listener was added since the pair was found, and a delivered one calls
 // only the components that override its hook. So a crowd of movers that only hear entries costs
 // nothing at dispatch while they stay. Asking whether an object is marked costs nothing while the
 // engine has none marked. Scratch vectors are kept between steps, so a step allocates nothing once warmed up.
 //
-// Hooks may enable, disable, create or destroy anything: events are copied before dispatch, and before
-// each call both colliders are checked to be the same registrations and their objects still present.
+// Hooks may enable, disable, create or destroy anything: events are read from the two steps' pair
+// lists, which nothing touches until the next step, and before each call both colliders are checked to
+// be the same registrations and their objects still present.
 #pragma once
 
 #include <cstdint>
@@ -164,6 +167,7 @@ class PhysicsWorld : public EngineSystem {
     Bounds bounds;
     std::uint32_t entry;
     bool trigger;
+    bool single;  // the entry's only cell
   };
   struct CastHit {
     RaycastHit hit;
@@ -188,11 +192,13 @@ class PhysicsWorld : public EngineSystem {
 
   void classifyPending();
   void classify(std::uint32_t e);
-  /// Pushes `en`'s rigid body (when it is solid and not kinematic) out of the solid statics it is in.
-  void pushOutOfSolids(const Entry& en);
+  /// Pushes `en`'s rigid body (when it is solid and not kinematic) out of the solid statics it is in;
+  /// true when it read the collider's shape into `shape` and did not move it.
+  bool pushOutOfSolids(const Entry& en, WorldShape& shape);
   /// Moves the bodies, pushes them out of solids and reads every mover where it then stands.
   void settleMovers(float dt);
-  void refreshMover(std::uint32_t e, std::uint64_t stamp);
+  /// `standing`: the collider's world shape when the caller has it as it stands, else nullptr.
+  void refreshMover(std::uint32_t e, std::uint64_t stamp, const WorldShape* standing);
   void findMoverPairs();
   /// Sorts nextPairs_ into pair order.
   void sortPairs();
@@ -237,6 +243,7 @@ class PhysicsWorld : public EngineSystem {
   std::vector<CellItem> cellItems_;
   std::vector<CellItem> cellScratch_;
   std::vector<std::uint32_t> shared_;  // movers taken after every push
+  WorldShape shapeScratch_;
   glm::ivec3 cellsLo_{0}, cellsHi_{0};  // the block of cells the movers span this step
   std::vector<std::uint32_t> largeMoving_;
   std::vector<Candidate> candidates_;  // each mover's list, one after another, and lists given up
@@ -247,7 +254,9 @@ class PhysicsWorld : public EngineSystem {
   std::vector<Pair> pairs_;      // overlapping at the last step, sorted
   std::vector<Pair> nextPairs_;  // being found
   std::vector<Pair> pairScratch_;
-  std::vector<std::pair<Pair, Event>> events_;
+  std::vector<std::uint64_t> pairKeys_, pairKeyScratch_;  // sortPairs: each pair's key and place
+  // This step's events: places in the pair lists (exits in the last step's, the rest in this one's).
+  std::vector<std::uint32_t> exits_, entered_, stays_;
   std::vector<CastHit> castHits_;
   std::vector<std::uint32_t> overlapScratch_;
 };

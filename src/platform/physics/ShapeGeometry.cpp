@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace bg {
 
@@ -122,13 +123,19 @@ float nearestOnCore(const glm::vec3& la, const glm::vec3& lb, const glm::vec3& h
   return t;
 }
 
-// Round shape a against box b, in b's frame.
-Contact roundBox(const WorldShape& a, const WorldShape& b) {
+// Round shape a's core in box b's frame, and the box's half extents.
+struct CoreInBox {
+  glm::vec3 la, lb, h;
+};
+
+CoreInBox coreInBox(const WorldShape& a, const WorldShape& b) {
   const glm::mat3 toLocal = glm::transpose(b.axes);
-  const glm::vec3 la = toLocal * (a.p0 - b.center);
-  const glm::vec3 lb = toLocal * (a.p1 - b.center);
-  const glm::vec3 h = b.half;
-  const float t = nearestOnCore(la, lb, h);
+  return {toLocal * (a.p0 - b.center), toLocal * (a.p1 - b.center), b.half};
+}
+
+// Round shape a against box b, measured at parameter t of a's core (as nearestOnCore finds it).
+Contact roundBoxAt(const WorldShape& a, const WorldShape& b, const CoreInBox& f, float t) {
+  const glm::vec3 la = f.la, lb = f.lb, h = f.h;
   const glm::vec3 ls = la + (lb - la) * t;
   const glm::vec3 lq = glm::clamp(ls, -h, h);
   const glm::vec3 dl = ls - lq;
@@ -173,39 +180,79 @@ Contact roundBox(const WorldShape& a, const WorldShape& b) {
   return c;
 }
 
-// The overlap answer of roundBox, with the cheap cases first. roundBox measures the core at one point
-// of it, so its distance is never below the true one, and never above an end's: a core that is clearly
-// farther than its radius, or an end clearly within it, is answered without the search. Near the
-// surface the margins leave it to roundBox's own arithmetic, so the two never disagree.
-bool roundBoxOverlap(const WorldShape& a, const WorldShape& b) {
-  const glm::mat3 toLocal = glm::transpose(b.axes);
-  const glm::vec3 la = toLocal * (a.p0 - b.center);
-  const glm::vec3 lb = toLocal * (a.p1 - b.center);
-  const glm::vec3 h = b.half;
-  if (la != lb) {
-    // Rounding in these few steps is far below a millimetre wherever a level reaches.
-    const glm::vec3 reach = glm::abs(la) + glm::abs(lb) + h;
-    const float slack = 1e-4f + 1e-5f * (reach.x + reach.y + reach.z);
-    const glm::vec3 mid = (la + lb) * 0.5f;
-    const float halfLength = glm::length(lb - la) * 0.5f;
-    // Every point of the core is within halfLength of its middle, and the box's distance changes no
-    // faster than the point does.
-    if (std::sqrt(boxDistance2(mid, h)) - halfLength - a.radius > slack) return false;
-    const float inner = a.radius - slack;
-    if (inner > 0.0f && boxDistance2(la, h) <= inner * inner) return true;
-  }
-  const float t = nearestOnCore(la, lb, h);
+// Round shape a against box b, in b's frame.
+Contact roundBox(const WorldShape& a, const WorldShape& b) {
+  const CoreInBox f = coreInBox(a, b);
+  return roundBoxAt(a, b, f, nearestOnCore(f.la, f.lb, f.h));
+}
+
+enum class Quick : std::uint8_t { Apart, Overlapping, Search };
+
+// The cheap cases of roundBoxOverlap. roundBox measures the core at one point of it, so its distance
+// is never below the true one, and never above an end's: a core that is clearly farther than its
+// radius, or an end clearly within it, is answered without the search. Near the surface the margins
+// leave it to roundBox's own arithmetic, so the two never disagree.
+Quick roundBoxQuick(const CoreInBox& f, float radius) {
+  const glm::vec3 la = f.la, lb = f.lb, h = f.h;
+  if (la == lb) return Quick::Search;
+  // Rounding in these few steps is far below a millimetre wherever a level reaches.
+  const glm::vec3 reach = glm::abs(la) + glm::abs(lb) + h;
+  const float slack = 1e-4f + 1e-5f * (reach.x + reach.y + reach.z);
+  const glm::vec3 mid = (la + lb) * 0.5f;
+  const float halfLength = glm::length(lb - la) * 0.5f;
+  // Every point of the core is within halfLength of its middle, and the box's distance changes no
+  // faster than the point does.
+  if (std::sqrt(boxDistance2(mid, h)) - halfLength - radius > slack) return Quick::Apart;
+  const float inner = radius - slack;
+  if (inner > 0.0f && boxDistance2(la, h) <= inner * inner) return Quick::Overlapping;
+  return Quick::Search;
+}
+
+// roundBox's overlap answer at parameter t of the core.
+bool roundBoxOverlapAt(const CoreInBox& f, float radius, float t) {
+  const glm::vec3 la = f.la, lb = f.lb, h = f.h;
   const glm::vec3 ls = la + (lb - la) * t;
   const float len = glm::length(ls - glm::clamp(ls, -h, h));
-  if (len > kTiny) return len - a.radius <= 0.0f;
+  if (len > kTiny) return len - radius <= 0.0f;
   // The core reaches inside: the depth is the least travel of the whole core out through a face.
   float best = INFINITY;
   for (int i = 0; i < 3; ++i) best = std::min({best, h[i] - std::min(la[i], lb[i]), std::max(la[i], lb[i]) + h[i]});
-  return -(best + a.radius) <= 0.0f;
+  return -(best + radius) <= 0.0f;
+}
+
+// The overlap answer of roundBox, with the cheap cases first.
+bool roundBoxOverlap(const WorldShape& a, const WorldShape& b) {
+  const CoreInBox f = coreInBox(a, b);
+  const Quick q = roundBoxQuick(f, a.radius);
+  if (q != Quick::Search) return q == Quick::Overlapping;
+  return roundBoxOverlapAt(f, a.radius, nearestOnCore(f.la, f.lb, f.h));
+}
+
+// roundBoxOverlap, and when it holds roundBox, from one search of the core.
+bool roundBoxContact(const WorldShape& a, const WorldShape& b, Contact& out) {
+  const CoreInBox f = coreInBox(a, b);
+  const Quick q = roundBoxQuick(f, a.radius);
+  if (q == Quick::Apart) return false;
+  const float t = nearestOnCore(f.la, f.lb, f.h);
+  if (q == Quick::Search && !roundBoxOverlapAt(f, a.radius, t)) return false;
+  out = roundBoxAt(a, b, f, t);
+  return true;
 }
 
 // Makes `axis` unit; false for the axis of two parallel edges, which the face axes already cover.
 bool toUnitAxis(glm::vec3& axis) {
+  // An axis along x, y or z, as the edge axes of two upright boxes are: v / sqrt(v * v) is exactly
+  // one for every float v of this range (each was tried), so the square root and division are left out.
+  const int zeros = (axis.x == 0.0f) + (axis.y == 0.0f) + (axis.z == 0.0f);
+  if (zeros == 2) {
+    const int k = axis.x != 0.0f ? 0 : axis.y != 0.0f ? 1 : 2;
+    const float v = axis[k];
+    if (std::abs(v) <= 4.0f) {
+      if (v * v < 1e-8f) return false;
+      axis[k] = v > 0.0f ? 1.0f : -1.0f;
+      return true;
+    }
+  }
   const float len2 = glm::dot(axis, axis);
   if (len2 < 1e-8f) return false;
   // A zero stays the same zero when divided: the axes of upright boxes are mostly zeros, and the
@@ -247,7 +294,7 @@ bool boxBoxOverlap(const WorldShape& a, const WorldShape& b) {
   for (const WorldShape* box : {&a, &b})
     for (int i = 0; i < 3; ++i) {
       glm::vec3 axis = box->axes[i];
-      if (!toUnitAxis(axis)) continue;
+      if (!box->unitAxes && !toUnitAxis(axis)) continue;
       gapAlongUnit(a, b, d, axis, gap, dist);
       if (gap > 0.0f) return false;
       faces[static_cast<std::size_t>(faceCount++)] = axis;
@@ -266,6 +313,20 @@ bool boxBoxOverlap(const WorldShape& a, const WorldShape& b) {
   // A gap that is not a number never counts, there or here.
   return true;
 }
+
+}  // namespace
+
+void markUnitAxes(WorldShape& s) {
+  s.unitAxes = false;
+  if (s.kind != ShapeKind::Box) return;
+  for (int i = 0; i < 3; ++i) {
+    glm::vec3 axis = s.axes[i];
+    if (!toUnitAxis(axis) || axis != s.axes[i]) return;
+  }
+  s.unitAxes = true;
+}
+
+namespace {
 
 Contact boxBox(const WorldShape& a, const WorldShape& b) {
   const glm::vec3 d = a.center - b.center;
@@ -307,11 +368,31 @@ Contact shapeContact(const WorldShape& a, const WorldShape& b) {
   return boxBox(a, b);
 }
 
-bool shapesOverlap(const WorldShape& a, const WorldShape& b) {
+bool shapesOverlapAnyKind(const WorldShape& a, const WorldShape& b) {
   if (a.round() && b.round()) return roundRoundOverlap(a, b);
   if (a.round()) return roundBoxOverlap(a, b);
   if (b.round()) return roundBoxOverlap(b, a);
   return boxBoxOverlap(a, b);
+}
+
+bool overlapContact(const WorldShape& a, const WorldShape& b, Contact& out) {
+  if (a.round() && b.round()) {
+    // roundRoundOverlap reads this very separation.
+    const Contact c = roundRound(a, b);
+    if (!(c.separation <= 0.0f)) return false;
+    out = c;
+    return true;
+  }
+  if (a.round()) return roundBoxContact(a, b, out);
+  if (b.round()) {
+    Contact c;
+    if (!roundBoxContact(b, a, c)) return false;
+    out = flipped(c);
+    return true;
+  }
+  if (!boxBoxOverlap(a, b)) return false;
+  out = boxBox(a, b);
+  return true;
 }
 
 bool sweepShape(const WorldShape& a, const glm::vec3& motion, const WorldShape& b, float& t, Contact& at) {

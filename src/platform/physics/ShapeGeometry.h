@@ -29,8 +29,26 @@ struct Contact {
 /// The contact of any two shapes.
 Contact shapeContact(const WorldShape& a, const WorldShape& b);
 
+/// True when the two shapes touch or overlap (the general case of shapesOverlap).
+bool shapesOverlapAnyKind(const WorldShape& a, const WorldShape& b);
+
 /// True when the two shapes touch or overlap.
-bool shapesOverlap(const WorldShape& a, const WorldShape& b);
+inline bool shapesOverlap(const WorldShape& a, const WorldShape& b) {
+  // Two spheres, the commonest pair of a crowd, answered here from their centres and radii: the
+  // segment-segment distance of two points is the very same subtraction and length, so the answer is
+  // the same to the last bit.
+  if (a.kind == ShapeKind::Sphere && b.kind == ShapeKind::Sphere)
+    return glm::length(a.p0 - b.p0) - a.radius - b.radius <= 0.0f;
+  return shapesOverlapAnyKind(a, b);
+}
+
+/// Notes on a box whether its axes are already what the overlap tests would normalise them to, so a
+/// shape stored once and tested often skips doing so in every test. Round shapes are left as they are.
+void markUnitAxes(WorldShape& s);
+
+/// The contact of two shapes when they touch or overlap (as shapesOverlap says), else nothing is
+/// written and false returned: what a push-out asks, for one search where asking both would take two.
+bool overlapContact(const WorldShape& a, const WorldShape& b, Contact& out);
 
 /// Separation (m) at or under which a sweep counts as touching.
 inline constexpr float kSweepTolerance = 1e-4f;
