@@ -167,6 +167,47 @@ TEST_F(Loader, TemplatesReadAheadAreRefusedAsWhenReadInTurnAndLinksStayInside) {
   }
 }
 
+// A template the scene places is tried by the scene's own build; what a faulty level is refused for is
+// still the first fault in the order where every template is tried as it is loaded: a placed template's
+// before a later fault of the scene's own, however deep it sits, and one named only by a field too.
+TEST_F(Loader, PlacedTemplatesAreRefusedForTheirFirstFaultAsWhenTriedOnLoading) {
+  writeLevelFile("templates/Good.json", R"({"object": {"name": "G", "components": [{"type": "Probe", "count": 2}]}})");
+  writeLevelFile("templates/Bad.json", R"({"object": {"name": "B", "components": [{"type": "Probe", "speeed": 1}]}})");
+  writeLevelFile("templates/Outer.json", R"({"object": {"name": "O", "children": [{"template": "templates/Good.json"},
+      {"name": "In", "children": [{"template": "templates/Bad.json"}]}]}})");
+  writeLevelFile("templates/Spawner.json", R"({"object": {"name": "S", "components": [{"type": "Probe",
+      "spawn": "templates/Bad.json"}]}})");
+  struct Case {
+    const char* objects;
+    const char* mentions;  // "" when the scene loads
+  } cases[] = {
+      {R"([{"name": "A", "components": [{"type": "Probe", "cuont": 1}]}, {"template": "templates/Bad.json"}])",
+       "templates/Bad.json"},
+      {R"([{"name": "A", "colour": 1}, {"name": "P", "children": [{"template": "templates/Outer.json"}]}])",
+       "templates/Bad.json"},
+      {R"([{"name": "A", "components": [{"type": "Probe", "cuont": 1}]}, {"template": "templates/Spawner.json"}])",
+       "templates/Bad.json"},
+      {R"([{"template": "templates/Good.json"}, {"template": "templates/Good.json"}, {"template": "templates/Bad.json"}])",
+       "/object/components/0/speeed"},
+      {R"([{"template": "templates/Good.json"}, {"name": "A", "components": [{"type": "Probe", "cuont": 1}]}])",
+       "scenes/S.json"},
+      {R"([{"template": "templates/Good.json"}, {"name": "A", "children": [{"template": "templates/Good.json"}],
+           "components": [{"type": "Probe", "spawn": "templates/Good.json"}]}])", ""},
+  };
+  for (const auto& c : cases) {
+    scene(c.objects);
+    const std::string why = refusal();
+    if (*c.mentions == 0) {
+      EXPECT_EQ(why, "") << c.objects;
+      EXPECT_EQ(engine->objectCount(), 3u) << c.objects;
+    } else {
+      EXPECT_NE(why.find(c.mentions), std::string::npos) << c.objects << "\n -> " << why;
+      EXPECT_EQ(engine->objectCount(), 0u) << "a refused scene leaves nothing behind: " << c.objects;
+    }
+    reopen();
+  }
+}
+
 // The start-up check of every scene, run here or with the other scenes in child processes and with one
 // scene kept for the start: the same first refusal in build order, and the kept scene is loaded as it
 // was checked, without being built or checked again.

@@ -136,7 +136,7 @@ GameObject* buildObject(const Json& j, BuildContext& cx, const std::string& p, G
     if (!t->is_string()) detail::expected(cx, p + "/template", "a template path relative to levels/", *t);
     if (j.contains("components")) cx.fail(p + "/components", "no components on a template instance");
     auto tmpl = cx.loadTemplate(t->get<std::string>(), p + "/template");
-    o = tmpl->build(cx.engine_);
+    o = cx.lib_.buildPlaced(cx.engine_, *tmpl);
     if (parent) {
       const glm::vec3 lp = o->localPosition();
       const glm::quat lr = o->localRotation();
@@ -206,7 +206,7 @@ Expansion TemplateLibrary::scan(Engine& engine, const Json& j, const std::string
   e.objects = 1;
   e.height = 1;
   if (auto t = j.find("template"); t != j.end() && t->is_string()) {
-    const auto tmpl = get(engine, t->get<std::string>(), file, p + "/template");
+    const auto tmpl = get(engine, t->get<std::string>(), file, p + "/template", true);
     e = tmpl->expansion();
   }
   if (auto cs = j.find("children"); cs != j.end() && cs->is_array()) {
@@ -386,7 +386,8 @@ std::shared_ptr<const Template> TemplateLibrary::get(Engine& engine, const std::
 }
 
 std::shared_ptr<const JsonTemplate> TemplateLibrary::get(Engine& engine, const std::string& relPath,
-                                                         const std::string& fromFile, const std::string& jsonPath) {
+                                                         const std::string& fromFile, const std::string& jsonPath,
+                                                         bool placed) {
   const std::string key = normalise(relPath);
   if (key.empty()) throw LoadError(fromFile, jsonPath, "a template path inside levels/, not \"" + relPath + "\"");
   if (auto it = cache_.find(key); it != cache_.end()) return it->second;
@@ -412,15 +413,54 @@ std::shared_ptr<const JsonTemplate> TemplateLibrary::get(Engine& engine, const s
     t->expansion_ = scan(engine, t->object_, key, "/object", 1);
     // One trial build, so that a bad template is refused when the scene that names it loads, not when a
     // clone is first asked for in the middle of play.
-    GameObject* trial = t->build(engine);
-    if (trial) engine.destroyImmediate(trial);
+    if (placed && deferTrials_) {
+      t->untried_ = true;
+    } else {
+      GameObject* trial = t->build(engine);
+      if (trial) engine.destroyImmediate(trial);
+    }
   } catch (...) {
     loading_.pop_back();
     throw;
   }
   loading_.pop_back();
   cache_[key] = t;
+  if (deferTrials_) deferred_.push_back(key);
   return t;
+}
+
+void TemplateLibrary::deferTrials() {
+  deferTrials_ = true;
+  deferred_.clear();
+}
+
+void TemplateLibrary::keepDeferred() {
+  deferTrials_ = false;
+  deferred_.clear();
+}
+
+void TemplateLibrary::dropDeferred() {
+  deferTrials_ = false;
+  for (const auto& key : deferred_) cache_.erase(key);
+  deferred_.clear();
+}
+
+GameObject* TemplateLibrary::buildPlaced(Engine& engine, const Template& t) {
+  const auto* jt = dynamic_cast<const JsonTemplate*>(&t);
+  if (!jt || !jt->untried_) return t.build(engine);
+  // Built where its trial would have been: with its own file on the chain of templates being loaded,
+  // which is what the nesting limit counts for the templates its fields name.
+  loading_.push_back(jt->path());
+  GameObject* o = nullptr;
+  try {
+    o = t.build(engine);
+  } catch (...) {
+    loading_.pop_back();
+    throw;
+  }
+  loading_.pop_back();
+  jt->untried_ = false;
+  return o;
 }
 
 JsonSceneSource::JsonSceneSource(std::filesystem::path levelsDir, const std::filesystem::path& buildFile)
@@ -445,9 +485,11 @@ JsonSceneSource::JsonSceneSource(std::filesystem::path levelsDir, const std::fil
       throw LoadError(rel, "/objects", "an array of objects");
     scenes_.push_back({rel, scene["name"].get<std::string>(), std::move(scene["objects"])});
   }
-  // Read before validate forks, so the checks in child processes do not each read them again.
+}
+
+void JsonSceneSource::preloadTemplates(const std::vector<int>& indices) {
   std::vector<const Json*> docs;
-  for (const auto& sc : scenes_) docs.push_back(&sc.objects);
+  for (int i : indices) docs.push_back(&scenes_.at(static_cast<std::size_t>(i)).objects);
   lib_->preload(docs);
 }
 
@@ -473,8 +515,21 @@ std::vector<GameObject*> JsonSceneSource::build(Engine& engine, int index) {
 
 std::vector<GameObject*> JsonSceneSource::buildFresh(Engine& engine, int index) {
   const auto& s = scenes_.at(static_cast<std::size_t>(index));
-  lib_->scanScene(engine, s.objects, s.file, "/objects");
-  return ObjectBuilder::build(engine, *lib_, s.file, s.objects, "/objects", false);
+  auto build = [&] {
+    lib_->scanScene(engine, s.objects, s.file, "/objects");
+    return ObjectBuilder::build(engine, *lib_, s.file, s.objects, "/objects", false);
+  };
+  // The placed templates' trials are left to this build; a scene with a fault anywhere is built again
+  // with every trial in its place, which is where the fault that is told comes out.
+  lib_->deferTrials();
+  try {
+    auto roots = build();
+    lib_->keepDeferred();
+    return roots;
+  } catch (...) {
+    lib_->dropDeferred();
+  }
+  return build();
 }
 
 void JsonSceneSource::refuse(int index, const std::string& why) const {
@@ -538,9 +593,21 @@ void JsonSceneSource::validate(Engine& engine, int keep, bool alongside) {
     for (auto* r : self.buildChecked(e, i)) e.destroyImmediate(r);
   };
   std::vector<pid_t> children(static_cast<std::size_t>(count()), -1);
+  // The children start before any template is read: each reads only what its own scene places, at the
+  // same time as the others, and a copy of a process with little on its heap is quick to make.
+  auto readAndDiscard = [&discard](JsonSceneSource& self, Engine& e, int i) {
+    self.preloadTemplates({i});
+    discard(self, e, i);
+  };
   if (alongside)
     for (int i = 0; i < count(); ++i)
-      if (i != keep) children[static_cast<std::size_t>(i)] = checkInChild(*this, engine, i, discard);
+      if (i != keep) children[static_cast<std::size_t>(i)] = checkInChild(*this, engine, i, readAndDiscard);
+  {
+    std::vector<int> here;
+    for (int i = 0; i < count(); ++i)
+      if (!alongside || i == keep) here.push_back(i);
+    preloadTemplates(here);
+  }
   // Every child is waited for, whatever happens here.
   struct Reaper {
     std::vector<pid_t>& children;

@@ -56,6 +56,7 @@ class JsonTemplate final : public Template {
   std::string path_;
   nlohmann::json object_;
   Expansion expansion_;
+  mutable bool untried_ = false;  // loaded with its trial left to the build that places it
 };
 
 /// Parses each template file once and hands out shared templates; refuses paths outside levels/,
@@ -81,9 +82,25 @@ class TemplateLibrary {
   /// Template files parsed by preload and not yet taken by get().
   std::size_t preloaded() const { return preloaded_.size(); }
 
+  // Every template is built once on its own when it is first loaded (a trial), so that a bad one is
+  // refused when the level that names it loads. A template that a scene places is built by the scene's
+  // build anyway, which makes its trial a second build of the same thing; while trials are deferred,
+  // such a template is tried by that build instead (buildPlaced). Only a build that goes through
+  // settles them: after a failed one the library forgets what it loaded meanwhile, so that building
+  // again with trials finds the same first fault, in the same order, as if they had never been deferred.
+  /// Defers the trials of templates first loaded as placements, until keepDeferred or dropDeferred.
+  void deferTrials();
+  /// The build went through: every template it loaded has been built.
+  void keepDeferred();
+  /// The build failed: forgets every template loaded since deferTrials.
+  void dropDeferred();
+  /// Builds a clone of `t` where a level places it; the first of an untried template is its trial.
+  GameObject* buildPlaced(Engine& engine, const Template& t);
+
  private:
+  /// `placed`: the template is loaded by a scan, for a build that places it.
   std::shared_ptr<const JsonTemplate> get(Engine& engine, const std::string& relPath, const std::string& fromFile,
-                                          const std::string& jsonPath);
+                                          const std::string& jsonPath, bool placed = false);
   Expansion scan(Engine& engine, const nlohmann::json& j, const std::string& file, const std::string& p, int depth);
   [[noreturn]] static void tooMany(const std::string& file, const std::string& p);
   std::filesystem::path resolved(const std::filesystem::path& absolute) const;
@@ -94,6 +111,8 @@ class TemplateLibrary {
   std::map<std::string, nlohmann::json> preloaded_;            // parsed files by normalised path
   std::map<std::string, std::shared_ptr<JsonTemplate>> cache_;
   std::vector<std::string> loading_;
+  bool deferTrials_ = false;
+  std::vector<std::string> deferred_;  // keys loaded since deferTrials
 };
 
 /// Builds object trees from parsed JSON (shared by scenes and templates).
@@ -133,6 +152,8 @@ class JsonSceneSource final : public SceneSource {
   TemplateLibrary& templates() { return *lib_; }
 
  private:
+  /// Reads ahead the template files that scenes `indices` may place (TemplateLibrary::preload).
+  void preloadTemplates(const std::vector<int>& indices);
   std::vector<GameObject*> buildFresh(Engine& engine, int index);
   /// Builds scene `index` and shows it to every system; refuses it (throws) when one turns it down.
   std::vector<GameObject*> buildChecked(Engine& engine, int index);
