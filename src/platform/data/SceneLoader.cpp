@@ -566,6 +566,7 @@ pid_t checkInChild(JsonSceneSource& source, Engine& engine, int index,
     ::dup2(null, STDOUT_FILENO);
     ::dup2(null, STDERR_FILENO);
   }
+  engine.checkOnly = true;
   int status = 0;
   try {
     check(source, engine, index);
