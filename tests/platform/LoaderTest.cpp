@@ -126,6 +126,33 @@ TEST_F(Loader, MalformedJsonNamesTheFileAndLine) {
   }
 }
 
+// The scene files are read several at a time; the build list is still refused for its first bad entry.
+TEST_F(Loader, TheBuildListIsRefusedForItsFirstBadSceneFileInOrder) {
+  writeLevelFile("scenes/Good.json", R"({"name": "Good", "objects": []})");
+  writeLevelFile("scenes/Broken.json", "{\"name\": \"B\",,}");
+  writeLevelFile("scenes/Odd.json", R"({"name": "Odd", "objects": [], "music": 1})");
+  struct Case {
+    const char* scenes;
+    const char* mentions;
+  } cases[] = {
+      {R"("scenes/Good.json", "scenes/Missing.json", "scenes/Broken.json")", "scenes/Missing.json"},
+      {R"("scenes/Good.json", "scenes/Broken.json", "scenes/Missing.json")", "scenes/Broken.json"},
+      {R"("scenes/Good.json", "scenes/Odd.json", "scenes/Broken.json")", "/music"},
+      {R"("scenes/Good.json", "../Good.json", "scenes/Broken.json")", "/scenes/1"},
+      {R"("scenes/Good.json", "scenes/Broken.json", 7)", "scenes/Broken.json"},
+      {R"("scenes/Good.json", 7, "scenes/Broken.json")", "/scenes/1"},
+  };
+  for (const auto& c : cases) {
+    writeLevelFile("build.json", std::string(R"({"scenes": [)") + c.scenes + "]}");
+    try {
+      JsonSceneSource source(dir / "levels", dir / "levels/build.json");
+      ADD_FAILURE() << "accepted " << c.scenes;
+    } catch (const LoadError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << c.scenes << "\n -> " << e.what();
+    }
+  }
+}
+
 // Template files are read ahead of the build, several at once; what the build then says of them, and of
 // links that lead out of levels/, is what it says when it reads them itself.
 TEST_F(Loader, TemplatesReadAheadAreRefusedAsWhenReadInTurnAndLinksStayInside) {
@@ -150,10 +177,21 @@ TEST_F(Loader, TemplatesReadAheadAreRefusedAsWhenReadInTurnAndLinksStayInside) {
       {"templates/Broken.json", "line 2"},
       {"templates/Missing.json", "an existing template file"},
   };
+  auto readAhead = [&]() -> std::string {
+    Engine fresh;
+    JsonSceneSource source(dir / "levels", dir / "levels/build.json");
+    try {
+      source.validate(fresh);  // reads the templates ahead, as a start does
+    } catch (const LoadError& e) {
+      return e.what();
+    }
+    return "";
+  };
   for (const auto& c : cases) {
     scene(std::string(R"([{"template": ")") + c.tmpl + R"("}, {"name": "A", "components": [{"type": "Probe", "spawn": ")" +
           c.tmpl + R"("}]}])");
     const std::string why = refusal();
+    EXPECT_EQ(readAhead(), why) << c.tmpl;
     if (*c.mentions == 0) {
       EXPECT_EQ(why, "") << c.tmpl;
       ASSERT_NE(find("T"), nullptr) << c.tmpl;

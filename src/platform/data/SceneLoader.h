@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,10 @@ class JsonTemplate final : public Template {
 class TemplateLibrary {
  public:
   explicit TemplateLibrary(std::filesystem::path levelsDir);
+  /// Waits for the reading threads (finishPreload).
+  ~TemplateLibrary();
+  TemplateLibrary(const TemplateLibrary&) = delete;
+  TemplateLibrary& operator=(const TemplateLibrary&) = delete;
   std::shared_ptr<const Template> get(Engine& engine, const std::string& relPath, const LoadContext& from,
                                       const std::string& jsonPath);
   const std::filesystem::path& levelsDir() const { return dir_; }
@@ -75,12 +80,17 @@ class TemplateLibrary {
   /// is built.
   Expansion scanScene(Engine& engine, const nlohmann::json& objects, const std::string& file,
                       const std::string& jsonPath);
-  /// Reads and parses, several files at a time, every template file that `docs` (and the files they
-  /// name, in turn) may place, so that get() need not read them; changes nothing else. A file that
-  /// cannot be read or parsed is left for get() to refuse, in its turn.
+  /// Starts threads that read and parse, several files at a time, every template file that `docs`
+  /// (and the files they name, in turn) may place, and returns at once: get() takes a file from them
+  /// (waiting only for one being read at that moment) and reads one they have not come to itself.
+  /// Changes nothing else; a file that cannot be read or parsed is left for get() to refuse, in its
+  /// turn. `docs` need not outlive the call.
   void preload(const std::vector<const nlohmann::json*>& docs);
+  /// Stops the reading threads after the files they are reading and waits for them; what they have
+  /// parsed stays for get(). A process may fork safely only without them.
+  void finishPreload();
   /// Template files parsed by preload and not yet taken by get().
-  std::size_t preloaded() const { return preloaded_.size(); }
+  std::size_t preloaded() const;
 
   // Every template is built once on its own when it is first loaded (a trial), so that a bad one is
   // refused when the level that names it loads. A template that a scene places is built by the scene's
@@ -104,11 +114,16 @@ class TemplateLibrary {
   Expansion scan(Engine& engine, const nlohmann::json& j, const std::string& file, const std::string& p, int depth);
   [[noreturn]] static void tooMany(const std::string& file, const std::string& p);
   std::filesystem::path resolved(const std::filesystem::path& absolute) const;
+  struct Reading;
+  void readAhead();
+  bool takeReadAhead(const std::string& key, nlohmann::json& doc);
   std::filesystem::path dir_;
+  mutable std::mutex normaliseLock_;  // normalise's caches: the reading threads normalise too
   mutable std::filesystem::path canonicalDir_;                 // dir_ with its links resolved, once
   mutable std::map<std::string, std::string> normalised_;      // normalise's answers, by the path asked
   mutable std::map<std::string, std::filesystem::path> resolved_;  // resolved's answers
-  std::map<std::string, nlohmann::json> preloaded_;            // parsed files by normalised path
+  std::map<std::string, nlohmann::json> preloaded_;  // parsed files by normalised path (under Reading's lock)
+  std::unique_ptr<Reading> reading_;                 // while threads read ahead
   std::map<std::string, std::shared_ptr<JsonTemplate>> cache_;
   std::vector<std::string> loading_;
   bool deferTrials_ = false;
