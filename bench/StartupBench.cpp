@@ -1,7 +1,8 @@
 // What it costs to start: the real program, headless, from process start to its first frame (told on
 // its ready pipe; the time to its exit rides along as a counter), once per scene of the build, cold
 // (an empty cache folder: every navigation mesh is built) and warm (the meshes of an earlier start
-// kept there); and the level files' load alone, as the program does it (read, parse, and every scene and template built once and thrown away).
+// kept there); and the level files' load alone, as the program does it (read, parse, and every scene
+// and template built once and thrown away).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

@@ -1,8 +1,9 @@
 // Telling a launcher that the game is up: with BREWGROVE_READY_FD=N in the environment, the program
 // writes one byte to file descriptor N (a pipe the launcher holds the other end of) once the first
-// frame of a headless run has run, and closes it (a run that plays no frame closes it unwritten). A launcher that times a start, or waits for the game before it drives
-// it, reads that byte instead of guessing; the game's teardown at exit is none of its wait. The fd is
-// not passed on to programs the game might start.
+// frame of a headless run has run, and closes it (a run that plays no frame closes it unwritten). A
+// launcher that times a start, or waits for the game before it drives it, reads that byte instead of
+// guessing; the game's teardown at exit is none of its wait. The fd is not passed on to programs the
+// game might start.
 #pragma once
 
 #include <string>

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <fstream>
 #include <functional>
@@ -559,7 +559,8 @@ JsonSceneSource::JsonSceneSource(std::filesystem::path levelsDir, const std::fil
       continue;
     }
     rels[i] = lib_->normalise(list[i].get<std::string>());
-    if (rels[i].empty()) failed[i] = std::make_exception_ptr(LoadError(buildFile.string(), p, "a scene path inside levels/"));
+    if (rels[i].empty())
+      failed[i] = std::make_exception_ptr(LoadError(buildFile.string(), p, "a scene path inside levels/"));
   }
   std::atomic<std::size_t> next{0};
   auto work = [&] {
@@ -698,6 +699,7 @@ bool passed(pid_t child) {
 }  // namespace
 
 void JsonSceneSource::validate(Engine& engine, int keep, bool alongside) {
+  lib_->finishPreload();  // no thread may run while this process forks
   for (auto* r : std::exchange(kept_, {})) engine.destroyImmediate(r);
   keptIndex_ = -1;
   if (keep < 0 || keep >= count()) keep = -1;
