@@ -1,7 +1,8 @@
-// What it costs to start: the real program, headless, from process start to its first frame (and out
-// again), once per scene of the build, cold (an empty cache folder: every navigation mesh is built)
-// and warm (the meshes of an earlier start kept there); and the level files' load alone, as the
-// program does it (read, parse, and every scene and template built once and thrown away).
+// What it costs to start: the real program, headless, from process start to its first frame (told on
+// its ready pipe; the time to its exit rides along as a counter), once per scene of the build, cold
+// (an empty cache folder: every navigation mesh is built) and warm (the meshes of an earlier start
+// kept there); and the level files' load alone, as the program does it (read, parse, and every scene
+// and template built once and thrown away).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -39,32 +41,62 @@ struct BenchDir {
   }
 };
 
-/// Runs the program with `args` and XDG_CACHE_HOME=`cacheHome`, its output dropped; returns its exit
-/// status (-1 if it did not exit).
-int runProgram(const std::vector<std::string>& args, const fs::path& cacheHome) {
+/// One start of the program: how long it took to tell its first frame had run, and to exit.
+struct Start {
+  int status = -1;          ///< exit status; -1 if it did not exit or never told its first frame
+  double toFirstFrame = 0;  ///< s from the spawn to the byte on the ready pipe
+  double toExit = 0;        ///< s from the spawn to the exit
+};
+
+/// Runs the program with `args` and XDG_CACHE_HOME=`cacheHome`, its output dropped, and a ready pipe
+/// (BREWGROVE_READY_FD) on which it tells its first frame.
+Start runProgram(const std::vector<std::string>& args, const fs::path& cacheHome) {
+  constexpr int kReadyFd = 3;
+  Start out;
   std::vector<char*> argv;
   std::string program = BREWGROVE_BINARY;
   argv.push_back(program.data());
   std::vector<std::string> copy = args;
   for (auto& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) return out;
   posix_spawn_file_actions_t io;
   posix_spawn_file_actions_init(&io);
   posix_spawn_file_actions_addopen(&io, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&io, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> env = {"XDG_CACHE_HOME=" + cacheHome.string()};
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("XDG_CACHE_HOME=", 0) != 0) env.emplace_back(*e);
+  posix_spawn_file_actions_adddup2(&io, ready[1], kReadyFd);
+  std::vector<std::string> env = {"XDG_CACHE_HOME=" + cacheHome.string(),
+                                  "BREWGROVE_READY_FD=" + std::to_string(kReadyFd)};
+  for (char** e = environ; *e; ++e) {
+    const std::string v(*e);
+    if (v.rfind("XDG_CACHE_HOME=", 0) != 0 && v.rfind("BREWGROVE_READY_FD=", 0) != 0) env.push_back(v);
+  }
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t pid = 0;
+  const auto start = std::chrono::steady_clock::now();
   const int rc = posix_spawn(&pid, program.c_str(), &io, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&io);
-  if (rc != 0) return -1;
+  ::close(ready[1]);
+  if (rc != 0) {
+    ::close(ready[0]);
+    return out;
+  }
+  char byte = 0;
+  ssize_t got;
+  while ((got = ::read(ready[0], &byte, 1)) < 0 && errno == EINTR) {
+  }
+  const auto firstFrame = std::chrono::steady_clock::now();
+  ::close(ready[0]);
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (waitpid(pid, &status, 0) != pid) return out;
+  const auto exited = std::chrono::steady_clock::now();
+  out.toFirstFrame = std::chrono::duration<double>(firstFrame - start).count();
+  out.toExit = std::chrono::duration<double>(exited - start).count();
+  if (got == 1 && WIFEXITED(status)) out.status = WEXITSTATUS(status);
+  return out;
 }
 
 // range(0): the scene; range(1): 1 for a warm cache (filled by one start before the timed ones), 0
@@ -80,21 +112,23 @@ void BM_StartToFirstFrameHeadless(benchmark::State& state) {
     fs::remove_all(cache.path / "brewgrove", ec);
   };
   empty();
-  if (warm && runProgram(args, cache.path) != 0) {
+  if (warm && runProgram(args, cache.path).status != 0) {
     state.SkipWithError("the program failed to start");
     return;
   }
+  double toExit = 0;
   for (auto _ : state) {
     if (!warm) empty();
-    const auto start = std::chrono::steady_clock::now();
-    const int status = runProgram(args, cache.path);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (status != 0) {
-      state.SkipWithError(("the program exited with " + std::to_string(status)).c_str());
+    const Start s = runProgram(args, cache.path);
+    if (s.status != 0) {
+      state.SkipWithError(("the program exited with " + std::to_string(s.status)).c_str());
       break;
     }
-    state.SetIterationTime(took.count());
+    state.SetIterationTime(s.toFirstFrame);
+    toExit += s.toExit;
   }
+  // The exit's teardown (the engine, the store) is outside the start, but tells where a run's end goes.
+  state.counters["exit_ms"] = benchmark::Counter(toExit * 1e3, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_StartToFirstFrameHeadless)
     ->ArgsProduct({{0, 1, 2}, {0, 1}})

@@ -14,6 +14,7 @@
 #include "app/GameSession.h"
 #include "app/Options.h"
 #include "app/PlayerBot.h"
+#include "app/ReadySignal.h"
 #include "app/Script.h"
 #include "app/ScriptPlayer.h"
 #include "app/StateDump.h"
@@ -80,7 +81,7 @@ void checkOutputs(const Options& o, const Script* script) {
   }
 }
 
-int runHeadless(GameSession& session, const Options& o, FramePlayer* player) {
+int runHeadless(GameSession& session, const Options& o, FramePlayer* player, ReadySignal& ready) {
   const float dt = static_cast<float>(1.0 / o.frameRate);
   long long limit = -1;
   if (o.frames) limit = *o.frames;
@@ -93,6 +94,7 @@ int runHeadless(GameSession& session, const Options& o, FramePlayer* player) {
     if (limit >= 0 && frame >= limit) break;
     if (player && player->done()) break;
     session.engine().runFrame(dt);
+    if (frame == 0) ready.tell();
     if (player) player->afterFrame(dt);
   }
   if (!o.dumpState.empty()) writeStateDump(session, o.dumpState);
@@ -158,6 +160,7 @@ int runProgram(int argc, char** argv) {
     if (o.headless && o.gles) throw UsageError("--gles needs the window (drop --headless)");
     // Built navigation meshes are kept between runs: Recast takes most of a start otherwise.
     NavMesh::setCacheDir(NavMesh::defaultCacheDir());
+    ReadySignal ready = ReadySignal::fromEnvironment();
     std::unique_ptr<Script> script;
     if (!o.script.empty()) script = std::make_unique<Script>(Script::load(o.script));
     checkOutputs(o, script.get());
@@ -188,7 +191,7 @@ int runProgram(int argc, char** argv) {
       bot = b.get();
       player = std::move(b);
     }
-    const int status = o.headless ? runHeadless(session, o, player.get()) : window->runWindow(session, o, player.get());
+    const int status = o.headless ? runHeadless(session, o, player.get(), ready) : window->runWindow(session, o, player.get());
     if (bot && !o.autoplayLog.empty() && !bot->writeLog(o.autoplayLog, o.seed, o.frameRate)) {
       std::fprintf(stderr, "brewgrove: cannot write the bot's log to %s\n", o.autoplayLog.c_str());
       return 1;

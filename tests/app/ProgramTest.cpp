@@ -130,7 +130,7 @@ TEST(Program, BadInputIsRefusedWithStatusTwoAndTheSaveUntouched) {
       << R"({"name": "Rocky", "objects": [{"name": "Ground", "components": [{"type": "NavMeshSurface"}, {"type": "BoxCollider", "size": [4, 1, 4]}]}, {"name": "Rock", "components": [{"type": "BoxCollider", "size": [6, 6, 6]}]}]})";
 
   struct Case {
-    std::string args, mentions;
+    std::string args, mentions, env = "";
   } cases[] = {
       {"--headless --bogus", "bogus"},
       {"--headless --build " + (dir / "bad/build.json").string(), "/objects/0/components/0/fadeInOutDuration"},
@@ -138,9 +138,13 @@ TEST(Program, BadInputIsRefusedWithStatusTwoAndTheSaveUntouched) {
       {"--headless --script " + (dir / "script.txt").string(), "script.txt:2"},
       {"--headless --level 99", "--level 99"},
       {"--headless --gles", "--gles"},
+      {"--headless", "BREWGROVE_READY_FD", "BREWGROVE_READY_FD=x "},
+      {"--headless", "BREWGROVE_READY_FD", "BREWGROVE_READY_FD=1 "},
+      {"--headless", "BREWGROVE_READY_FD", "BREWGROVE_READY_FD=97 "},
+      {"--headless 7</dev/null", "BREWGROVE_READY_FD", "BREWGROVE_READY_FD=7 "},
   };
   for (const auto& c : cases) {
-    RunResult r = run(c.args + " --save-dir " + save.string());
+    RunResult r = run(c.args + " --save-dir " + save.string(), c.env);
     EXPECT_EQ(r.status, 2) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.mentions), std::string::npos) << c.args << "\n" << r.output;
     EXPECT_EQ(slurp(save / "prefs.sqlite3"), before) << c.args;
@@ -180,6 +184,19 @@ TEST(Program, AScriptedTreeFellingListsItsSoundsInOrderAndTheSoundSettingSilence
     auto key = d.end();
     EXPECT_EQ((--key).key(), "sounds");
     EXPECT_EQ((--key).key(), "vibrations");
+  }
+}
+
+// A launcher learns from the ready pipe that the first frame has run; a run of no frames tells nothing.
+TEST(Program, TheReadyDescriptorGetsOneByteOnceTheFirstFrameHasRun) {
+  TempDir dir;
+  for (const auto& [frames, expected] : {std::pair{"3", "1"}, std::pair{"0", ""}}) {
+    const auto told = dir / (std::string("told-") + frames);
+    RunResult r = run("--headless --frames " + std::string(frames) + " --save-dir " + (dir / "save").string() +
+                          " 5>" + told.string(),
+                      "BREWGROVE_READY_FD=5 ");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(slurp(told), expected) << frames << " frames";
   }
 }
 

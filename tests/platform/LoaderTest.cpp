@@ -126,6 +126,33 @@ TEST_F(Loader, MalformedJsonNamesTheFileAndLine) {
   }
 }
 
+// The scene files are read several at a time; the build list is still refused for its first bad entry.
+TEST_F(Loader, TheBuildListIsRefusedForItsFirstBadSceneFileInOrder) {
+  writeLevelFile("scenes/Good.json", R"({"name": "Good", "objects": []})");
+  writeLevelFile("scenes/Broken.json", "{\"name\": \"B\",,}");
+  writeLevelFile("scenes/Odd.json", R"({"name": "Odd", "objects": [], "music": 1})");
+  struct Case {
+    const char* scenes;
+    const char* mentions;
+  } cases[] = {
+      {R"("scenes/Good.json", "scenes/Missing.json", "scenes/Broken.json")", "scenes/Missing.json"},
+      {R"("scenes/Good.json", "scenes/Broken.json", "scenes/Missing.json")", "scenes/Broken.json"},
+      {R"("scenes/Good.json", "scenes/Odd.json", "scenes/Broken.json")", "/music"},
+      {R"("scenes/Good.json", "../Good.json", "scenes/Broken.json")", "/scenes/1"},
+      {R"("scenes/Good.json", "scenes/Broken.json", 7)", "scenes/Broken.json"},
+      {R"("scenes/Good.json", 7, "scenes/Broken.json")", "/scenes/1"},
+  };
+  for (const auto& c : cases) {
+    writeLevelFile("build.json", std::string(R"({"scenes": [)") + c.scenes + "]}");
+    try {
+      JsonSceneSource source(dir / "levels", dir / "levels/build.json");
+      ADD_FAILURE() << "accepted " << c.scenes;
+    } catch (const LoadError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << c.scenes << "\n -> " << e.what();
+    }
+  }
+}
+
 // Template files are read ahead of the build, several at once; what the build then says of them, and of
 // links that lead out of levels/, is what it says when it reads them itself.
 TEST_F(Loader, TemplatesReadAheadAreRefusedAsWhenReadInTurnAndLinksStayInside) {
@@ -150,10 +177,21 @@ TEST_F(Loader, TemplatesReadAheadAreRefusedAsWhenReadInTurnAndLinksStayInside) {
       {"templates/Broken.json", "line 2"},
       {"templates/Missing.json", "an existing template file"},
   };
+  auto readAhead = [&]() -> std::string {
+    Engine fresh;
+    JsonSceneSource source(dir / "levels", dir / "levels/build.json");
+    try {
+      source.validate(fresh);  // reads the templates ahead, as a start does
+    } catch (const LoadError& e) {
+      return e.what();
+    }
+    return "";
+  };
   for (const auto& c : cases) {
     scene(std::string(R"([{"template": ")") + c.tmpl + R"("}, {"name": "A", "components": [{"type": "Probe", "spawn": ")" +
           c.tmpl + R"("}]}])");
     const std::string why = refusal();
+    EXPECT_EQ(readAhead(), why) << c.tmpl;
     if (*c.mentions == 0) {
       EXPECT_EQ(why, "") << c.tmpl;
       ASSERT_NE(find("T"), nullptr) << c.tmpl;
@@ -162,6 +200,47 @@ TEST_F(Loader, TemplatesReadAheadAreRefusedAsWhenReadInTurnAndLinksStayInside) {
       EXPECT_NE(why.find(c.mentions), std::string::npos) << c.tmpl << "\n -> " << why;
       if (std::string(c.tmpl) == "templates/Broken.json")
         EXPECT_NE(why.find("templates/Broken.json"), std::string::npos) << why;
+    }
+    reopen();
+  }
+}
+
+// A template the scene places is tried by the scene's own build; what a faulty level is refused for is
+// still the first fault in the order where every template is tried as it is loaded: a placed template's
+// before a later fault of the scene's own, however deep it sits, and one named only by a field too.
+TEST_F(Loader, PlacedTemplatesAreRefusedForTheirFirstFaultAsWhenTriedOnLoading) {
+  writeLevelFile("templates/Good.json", R"({"object": {"name": "G", "components": [{"type": "Probe", "count": 2}]}})");
+  writeLevelFile("templates/Bad.json", R"({"object": {"name": "B", "components": [{"type": "Probe", "speeed": 1}]}})");
+  writeLevelFile("templates/Outer.json", R"({"object": {"name": "O", "children": [{"template": "templates/Good.json"},
+      {"name": "In", "children": [{"template": "templates/Bad.json"}]}]}})");
+  writeLevelFile("templates/Spawner.json", R"({"object": {"name": "S", "components": [{"type": "Probe",
+      "spawn": "templates/Bad.json"}]}})");
+  struct Case {
+    const char* objects;
+    const char* mentions;  // "" when the scene loads
+  } cases[] = {
+      {R"([{"name": "A", "components": [{"type": "Probe", "cuont": 1}]}, {"template": "templates/Bad.json"}])",
+       "templates/Bad.json"},
+      {R"([{"name": "A", "colour": 1}, {"name": "P", "children": [{"template": "templates/Outer.json"}]}])",
+       "templates/Bad.json"},
+      {R"([{"name": "A", "components": [{"type": "Probe", "cuont": 1}]}, {"template": "templates/Spawner.json"}])",
+       "templates/Bad.json"},
+      {R"([{"template": "templates/Good.json"}, {"template": "templates/Good.json"}, {"template": "templates/Bad.json"}])",
+       "/object/components/0/speeed"},
+      {R"([{"template": "templates/Good.json"}, {"name": "A", "components": [{"type": "Probe", "cuont": 1}]}])",
+       "scenes/S.json"},
+      {R"([{"template": "templates/Good.json"}, {"name": "A", "children": [{"template": "templates/Good.json"}],
+           "components": [{"type": "Probe", "spawn": "templates/Good.json"}]}])", ""},
+  };
+  for (const auto& c : cases) {
+    scene(c.objects);
+    const std::string why = refusal();
+    if (*c.mentions == 0) {
+      EXPECT_EQ(why, "") << c.objects;
+      EXPECT_EQ(engine->objectCount(), 3u) << c.objects;
+    } else {
+      EXPECT_NE(why.find(c.mentions), std::string::npos) << c.objects << "\n -> " << why;
+      EXPECT_EQ(engine->objectCount(), 0u) << "a refused scene leaves nothing behind: " << c.objects;
     }
     reopen();
   }

@@ -174,25 +174,35 @@ TEST_F(NavMeshCacheTest, AFolderThatCannotBeWrittenOnlyCostsTheBuild) {
   buildExpecting(false);
 }
 
+// The same whether the engine plays the scene or only checks it (a start-up check's child, which makes
+// no crowd).
 TEST_F(NavMeshCacheTest, AcceptedScenesKeepTheirMeshRefusedOnesDoNot) {
   const fs::path folder = dir / "navmesh";
   auto count = [&] {
     std::error_code ec;
     return fs::exists(folder) ? std::distance(fs::directory_iterator(folder, ec), fs::directory_iterator()) : 0;
   };
-  {
+  for (bool checkOnly : {false, true}) {
+    SCOPED_TRACE(checkOnly ? "checking only" : "playing");
+    fs::remove_all(folder);
+    {
+      Engine engine;
+      engine.checkOnly = checkOnly;
+      std::vector<GameObject*> roots = {test::navFloor(engine, 2048 * 0.25f + 10, 8)};  // beyond the grid
+      EXPECT_THROW(engine.checkScene(roots), SceneRefused);
+      EXPECT_EQ(NavigationSystem::of(engine)->mesh(), nullptr);
+      EXPECT_EQ(count(), 0);
+    }
     Engine engine;
-    std::vector<GameObject*> roots = {test::navFloor(engine, 2048 * 0.25f + 10, 8)};  // beyond the grid
-    EXPECT_THROW(engine.checkScene(roots), SceneRefused);
-    EXPECT_EQ(count(), 0);
+    engine.checkOnly = checkOnly;
+    std::vector<GameObject*> roots = {test::navFloor(engine, 20, 20), test::navRock(engine, {3, 1, 0})};
+    engine.checkScene(roots);
+    EXPECT_EQ(count(), 1);
+    ASSERT_NE(NavigationSystem::of(engine)->mesh(), nullptr);
+    EXPECT_FALSE(NavigationSystem::of(engine)->mesh()->fromCache());
+    engine.checkScene(roots);
+    EXPECT_TRUE(NavigationSystem::of(engine)->mesh()->fromCache());
   }
-  Engine engine;
-  std::vector<GameObject*> roots = {test::navFloor(engine, 20, 20), test::navRock(engine, {3, 1, 0})};
-  engine.checkScene(roots);
-  EXPECT_EQ(count(), 1);
-  EXPECT_FALSE(NavigationSystem::of(engine)->mesh()->fromCache());
-  engine.checkScene(roots);
-  EXPECT_TRUE(NavigationSystem::of(engine)->mesh()->fromCache());
 }
 
 }  // namespace

@@ -187,6 +187,9 @@ class Engine {
   int targetFrameRate = -1;
   bool vSync = true;
   bool loggingEnabled = true;
+  /// This engine only checks scenes and never plays them (a start-up check's child process): systems
+  /// may leave out what only play needs.
+  bool checkOnly = false;
 
   /// Runs one whole frame with `realDt` seconds of real time.
   void runFrame(float realDt);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <fstream>
 #include <functional>
@@ -136,7 +138,7 @@ GameObject* buildObject(const Json& j, BuildContext& cx, const std::string& p, G
     if (!t->is_string()) detail::expected(cx, p + "/template", "a template path relative to levels/", *t);
     if (j.contains("components")) cx.fail(p + "/components", "no components on a template instance");
     auto tmpl = cx.loadTemplate(t->get<std::string>(), p + "/template");
-    o = tmpl->build(cx.engine_);
+    o = cx.lib_.buildPlaced(cx.engine_, *tmpl);
     if (parent) {
       const glm::vec3 lp = o->localPosition();
       const glm::quat lr = o->localRotation();
@@ -206,7 +208,7 @@ Expansion TemplateLibrary::scan(Engine& engine, const Json& j, const std::string
   e.objects = 1;
   e.height = 1;
   if (auto t = j.find("template"); t != j.end() && t->is_string()) {
-    const auto tmpl = get(engine, t->get<std::string>(), file, p + "/template");
+    const auto tmpl = get(engine, t->get<std::string>(), file, p + "/template", true);
     e = tmpl->expansion();
   }
   if (auto cs = j.find("children"); cs != j.end() && cs->is_array()) {
@@ -273,9 +275,12 @@ GameObject* JsonTemplate::build(Engine& engine) const {
 
 TemplateLibrary::TemplateLibrary(std::filesystem::path levelsDir) : dir_(std::move(levelsDir)) {}
 
+TemplateLibrary::~TemplateLibrary() { finishPreload(); }
+
 std::string TemplateLibrary::normalise(const std::string& relPath) const {
   // Resolving links asks the file system for every part of the path: a level names the same few
   // templates hundreds of times, so each answer is kept for the library's life (one load of the files).
+  std::lock_guard lock(normaliseLock_);
   if (auto it = normalised_.find(relPath); it != normalised_.end()) return it->second;
   std::string& out = normalised_[relPath];
   std::filesystem::path p(relPath);
@@ -329,51 +334,128 @@ void templateNames(const Json& j, std::vector<const std::string*>& out, int dept
 
 }  // namespace
 
+// The read-ahead's shared state. A file found in a document is queued once; a thread takes it, reads
+// and parses it, queues the files it names and leaves its document in preloaded_; get() takes a queued
+// file off the queue to read it itself rather than wait its turn.
+struct TemplateLibrary::Reading {
+  enum class State { queued, reading, done };
+  std::mutex m;
+  std::condition_variable changed;
+  std::map<std::string, State> files;             // every file found, by normalised path
+  std::deque<std::pair<std::string, int>> queue;  // files to read, with how many files deep they were named
+  int busy = 0;                                   // threads reading a file
+  bool stop = false;
+  std::vector<std::thread> threads;
+};
+
+namespace {
+// Threads that read ahead: level loading is mostly parsing, and more than this many compete with the
+// other start-up processes for the machine.
+constexpr std::size_t kReadingThreads = 3;
+}  // namespace
+
 void TemplateLibrary::preload(const std::vector<const Json*>& docs) {
+  finishPreload();
   std::vector<const std::string*> names;
   for (const Json* d : docs) templateNames(*d, names, 0);
-  std::set<std::string> seen;
-  // Each round reads the files named by the last; a chain of templates is refused past the depth limit,
-  // so no more rounds than that can matter.
-  for (int round = 0; round <= limits::kObjectDepth && !names.empty(); ++round) {
-    std::vector<std::string> files;
-    for (const std::string* n : names) {
-      std::string key = normalise(*n);
-      if (!key.empty() && cache_.count(key) == 0 && seen.insert(key).second) files.push_back(std::move(key));
-    }
-    std::vector<Json> read(files.size());
-    std::vector<std::vector<const std::string*>> named(files.size());
-    std::vector<char> ok(files.size(), 0);
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-      for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
-        try {
-          read[i] = readJson(files[i]);
-          templateNames(read[i], named[i], 0);
-          ok[i] = 1;
-        } catch (const std::exception&) {
-          // get() reads it again and refuses it where the level names it.
-        }
+  auto r = std::make_unique<Reading>();
+  for (const std::string* n : names) {
+    std::string key = normalise(*n);
+    if (!key.empty() && cache_.count(key) == 0 && preloaded_.count(key) == 0 &&
+        r->files.emplace(key, Reading::State::queued).second)
+      r->queue.emplace_back(std::move(key), 1);
+  }
+  if (r->queue.empty()) return;
+  const std::size_t threads = std::clamp<std::size_t>(r->queue.size() / 4, 1, kReadingThreads);
+  reading_ = std::move(r);
+  try {
+    for (std::size_t t = 0; t < threads; ++t) reading_->threads.emplace_back([this] { readAhead(); });
+  } catch (const std::system_error&) {
+    // No thread to spare: get() reads each file in its turn.
+  }
+  if (reading_->threads.empty()) reading_.reset();
+}
+
+void TemplateLibrary::readAhead() {
+  using State = Reading::State;
+  Reading& r = *reading_;
+  std::unique_lock lock(r.m);
+  for (;;) {
+    while (!r.queue.empty() && r.files[r.queue.front().first] != State::queued) r.queue.pop_front();
+    if (r.stop || r.queue.empty()) {
+      // With nothing queued and nobody reading, no more can come: every thread is done.
+      if (r.stop || r.busy == 0) {
+        r.changed.notify_all();
+        return;
       }
-    };
-    // The threads are all joined before anything else runs, so a process may fork right after.
-    const std::size_t helpers = std::min<std::size_t>(files.size() / 4, 3);
-    std::vector<std::thread> threads;
-    try {
-      for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      // No thread to spare: this one reads them all.
+      r.changed.wait(lock);
+      continue;
     }
-    work();
-    for (auto& t : threads) t.join();
-    names.clear();
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      if (!ok[i]) continue;
-      // The names point into the document's own storage, which moving the document leaves in place.
-      if (preloaded_.emplace(files[i], std::move(read[i])).second)
-        names.insert(names.end(), named[i].begin(), named[i].end());
+    auto [key, depth] = std::move(r.queue.front());
+    r.queue.pop_front();
+    r.files[key] = State::reading;
+    ++r.busy;
+    lock.unlock();
+    Json doc;
+    bool ok = false;
+    std::vector<std::string> named;
+    try {
+      doc = readJson(key);
+      ok = true;
+      // A chain of templates is refused past the depth limit, so files further down cannot matter.
+      if (depth <= limits::kObjectDepth) {
+        std::vector<const std::string*> names;
+        templateNames(doc, names, 0);
+        for (const std::string* n : names)
+          if (std::string k = normalise(*n); !k.empty()) named.push_back(std::move(k));
+      }
+    } catch (const std::exception&) {
+      // get() reads it again and refuses it where the level names it.
+    }
+    lock.lock();
+    --r.busy;
+    r.files[key] = State::done;
+    if (ok) preloaded_.emplace(key, std::move(doc));
+    for (auto& k : named)
+      if (r.files.emplace(k, State::queued).second) r.queue.emplace_back(std::move(k), depth + 1);
+    r.changed.notify_all();
+  }
+}
+
+bool TemplateLibrary::takeReadAhead(const std::string& key, Json& doc) {
+  std::unique_lock<std::mutex> lock;
+  if (reading_) {
+    lock = std::unique_lock(reading_->m);
+    if (auto f = reading_->files.find(key); f != reading_->files.end()) {
+      if (f->second == Reading::State::queued) {
+        f->second = Reading::State::done;  // no thread has come to it yet
+        return false;
+      }
+      reading_->changed.wait(lock, [&] { return f->second == Reading::State::done; });
     }
   }
+  auto it = preloaded_.find(key);
+  if (it == preloaded_.end()) return false;
+  doc = std::move(it->second);
+  preloaded_.erase(it);
+  return true;
+}
+
+void TemplateLibrary::finishPreload() {
+  if (!reading_) return;
+  {
+    std::lock_guard lock(reading_->m);
+    reading_->stop = true;
+  }
+  reading_->changed.notify_all();
+  for (auto& t : reading_->threads) t.join();
+  reading_.reset();
+}
+
+std::size_t TemplateLibrary::preloaded() const {
+  std::unique_lock<std::mutex> lock;
+  if (reading_) lock = std::unique_lock(reading_->m);
+  return preloaded_.size();
 }
 
 Json TemplateLibrary::readJson(const std::string& relPath) const {
@@ -386,7 +468,8 @@ std::shared_ptr<const Template> TemplateLibrary::get(Engine& engine, const std::
 }
 
 std::shared_ptr<const JsonTemplate> TemplateLibrary::get(Engine& engine, const std::string& relPath,
-                                                         const std::string& fromFile, const std::string& jsonPath) {
+                                                         const std::string& fromFile, const std::string& jsonPath,
+                                                         bool placed) {
   const std::string key = normalise(relPath);
   if (key.empty()) throw LoadError(fromFile, jsonPath, "a template path inside levels/, not \"" + relPath + "\"");
   if (auto it = cache_.find(key); it != cache_.end()) return it->second;
@@ -398,12 +481,7 @@ std::shared_ptr<const JsonTemplate> TemplateLibrary::get(Engine& engine, const s
   if (!std::filesystem::is_regular_file(dir_ / key))
     throw LoadError(fromFile, jsonPath, "an existing template file, not \"" + key + "\"");
   Json doc;
-  if (auto it = preloaded_.find(key); it != preloaded_.end()) {
-    doc = std::move(it->second);
-    preloaded_.erase(it);
-  } else {
-    doc = readJson(key);
-  }
+  if (!takeReadAhead(key, doc)) doc = readJson(key);
   if (!doc.is_object() || !doc.contains("object") || doc.size() != 1)
     throw LoadError(key, "", "a template file of the form {\"object\": {...}}");
   auto t = std::make_shared<JsonTemplate>(*this, key, std::move(doc["object"]));
@@ -412,15 +490,54 @@ std::shared_ptr<const JsonTemplate> TemplateLibrary::get(Engine& engine, const s
     t->expansion_ = scan(engine, t->object_, key, "/object", 1);
     // One trial build, so that a bad template is refused when the scene that names it loads, not when a
     // clone is first asked for in the middle of play.
-    GameObject* trial = t->build(engine);
-    if (trial) engine.destroyImmediate(trial);
+    if (placed && deferTrials_) {
+      t->untried_ = true;
+    } else {
+      GameObject* trial = t->build(engine);
+      if (trial) engine.destroyImmediate(trial);
+    }
   } catch (...) {
     loading_.pop_back();
     throw;
   }
   loading_.pop_back();
   cache_[key] = t;
+  if (deferTrials_) deferred_.push_back(key);
   return t;
+}
+
+void TemplateLibrary::deferTrials() {
+  deferTrials_ = true;
+  deferred_.clear();
+}
+
+void TemplateLibrary::keepDeferred() {
+  deferTrials_ = false;
+  deferred_.clear();
+}
+
+void TemplateLibrary::dropDeferred() {
+  deferTrials_ = false;
+  for (const auto& key : deferred_) cache_.erase(key);
+  deferred_.clear();
+}
+
+GameObject* TemplateLibrary::buildPlaced(Engine& engine, const Template& t) {
+  const auto* jt = dynamic_cast<const JsonTemplate*>(&t);
+  if (!jt || !jt->untried_) return t.build(engine);
+  // Built where its trial would have been: with its own file on the chain of templates being loaded,
+  // which is what the nesting limit counts for the templates its fields name.
+  loading_.push_back(jt->path());
+  GameObject* o = nullptr;
+  try {
+    o = t.build(engine);
+  } catch (...) {
+    loading_.pop_back();
+    throw;
+  }
+  loading_.pop_back();
+  jt->untried_ = false;
+  return o;
 }
 
 JsonSceneSource::JsonSceneSource(std::filesystem::path levelsDir, const std::filesystem::path& buildFile)
@@ -428,13 +545,48 @@ JsonSceneSource::JsonSceneSource(std::filesystem::path levelsDir, const std::fil
   Json doc = readLevelJson(buildFile.string(), buildFile.string());
   if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array() || doc["scenes"].empty())
     throw LoadError(buildFile.string(), "/scenes", "a non-empty array of scene file paths");
-  for (std::size_t i = 0; i < doc["scenes"].size(); ++i) {
-    const Json& s = doc["scenes"][i];
+  // The scene files are read several at a time; what is refused is the first fault in build order,
+  // as when they are read one after another.
+  const Json& list = doc["scenes"];
+  const std::size_t n = list.size();
+  std::vector<std::string> rels(n);
+  std::vector<Json> read(n);
+  std::vector<std::exception_ptr> failed(n);
+  for (std::size_t i = 0; i < n; ++i) {
     const std::string p = "/scenes/" + std::to_string(i);
-    if (!s.is_string()) throw LoadError(buildFile.string(), p, "a scene file path relative to levels/");
-    const std::string rel = lib_->normalise(s.get<std::string>());
-    if (rel.empty()) throw LoadError(buildFile.string(), p, "a scene path inside levels/");
-    Json scene = lib_->readJson(rel);
+    if (!list[i].is_string()) {
+      failed[i] = std::make_exception_ptr(LoadError(buildFile.string(), p, "a scene file path relative to levels/"));
+      continue;
+    }
+    rels[i] = lib_->normalise(list[i].get<std::string>());
+    if (rels[i].empty())
+      failed[i] = std::make_exception_ptr(LoadError(buildFile.string(), p, "a scene path inside levels/"));
+  }
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < n;) {
+      if (failed[i]) continue;
+      try {
+        read[i] = lib_->readJson(rels[i]);
+      } catch (...) {
+        failed[i] = std::current_exception();
+      }
+    }
+  };
+  {
+    std::vector<std::thread> threads;
+    try {
+      for (std::size_t t = 1; t < std::min<std::size_t>(n, kReadingThreads + 1); ++t) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      // No thread to spare: this one reads them all.
+    }
+    work();
+    for (auto& t : threads) t.join();
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (failed[i]) std::rethrow_exception(failed[i]);
+    const std::string& rel = rels[i];
+    Json& scene = read[i];
     if (!scene.is_object()) throw LoadError(rel, "", "a scene object {\"name\", \"objects\"}");
     for (auto& [k, v] : scene.items()) {
       (void)v;
@@ -445,9 +597,11 @@ JsonSceneSource::JsonSceneSource(std::filesystem::path levelsDir, const std::fil
       throw LoadError(rel, "/objects", "an array of objects");
     scenes_.push_back({rel, scene["name"].get<std::string>(), std::move(scene["objects"])});
   }
-  // Read before validate forks, so the checks in child processes do not each read them again.
+}
+
+void JsonSceneSource::preloadTemplates(const std::vector<int>& indices) {
   std::vector<const Json*> docs;
-  for (const auto& sc : scenes_) docs.push_back(&sc.objects);
+  for (int i : indices) docs.push_back(&scenes_.at(static_cast<std::size_t>(i)).objects);
   lib_->preload(docs);
 }
 
@@ -473,8 +627,21 @@ std::vector<GameObject*> JsonSceneSource::build(Engine& engine, int index) {
 
 std::vector<GameObject*> JsonSceneSource::buildFresh(Engine& engine, int index) {
   const auto& s = scenes_.at(static_cast<std::size_t>(index));
-  lib_->scanScene(engine, s.objects, s.file, "/objects");
-  return ObjectBuilder::build(engine, *lib_, s.file, s.objects, "/objects", false);
+  auto build = [&] {
+    lib_->scanScene(engine, s.objects, s.file, "/objects");
+    return ObjectBuilder::build(engine, *lib_, s.file, s.objects, "/objects", false);
+  };
+  // The placed templates' trials are left to this build; a scene with a fault anywhere is built again
+  // with every trial in its place, which is where the fault that is told comes out.
+  lib_->deferTrials();
+  try {
+    auto roots = build();
+    lib_->keepDeferred();
+    return roots;
+  } catch (...) {
+    lib_->dropDeferred();
+  }
+  return build();
 }
 
 void JsonSceneSource::refuse(int index, const std::string& why) const {
@@ -511,6 +678,7 @@ pid_t checkInChild(JsonSceneSource& source, Engine& engine, int index,
     ::dup2(null, STDOUT_FILENO);
     ::dup2(null, STDERR_FILENO);
   }
+  engine.checkOnly = true;
   int status = 0;
   try {
     check(source, engine, index);
@@ -531,6 +699,7 @@ bool passed(pid_t child) {
 }  // namespace
 
 void JsonSceneSource::validate(Engine& engine, int keep, bool alongside) {
+  lib_->finishPreload();  // no thread may run while this process forks
   for (auto* r : std::exchange(kept_, {})) engine.destroyImmediate(r);
   keptIndex_ = -1;
   if (keep < 0 || keep >= count()) keep = -1;
@@ -538,9 +707,15 @@ void JsonSceneSource::validate(Engine& engine, int keep, bool alongside) {
     for (auto* r : self.buildChecked(e, i)) e.destroyImmediate(r);
   };
   std::vector<pid_t> children(static_cast<std::size_t>(count()), -1);
+  // The children start before any template is read: each reads only what its own scene places, at the
+  // same time as the others, and a copy of a process with little on its heap is quick to make.
+  auto readAndDiscard = [&discard](JsonSceneSource& self, Engine& e, int i) {
+    self.preloadTemplates({i});
+    discard(self, e, i);
+  };
   if (alongside)
     for (int i = 0; i < count(); ++i)
-      if (i != keep) children[static_cast<std::size_t>(i)] = checkInChild(*this, engine, i, discard);
+      if (i != keep) children[static_cast<std::size_t>(i)] = checkInChild(*this, engine, i, readAndDiscard);
   // Every child is waited for, whatever happens here.
   struct Reaper {
     std::vector<pid_t>& children;
@@ -549,6 +724,12 @@ void JsonSceneSource::validate(Engine& engine, int keep, bool alongside) {
         if (c > 0) passed(std::exchange(c, -1));
     }
   } reaper{children};
+  {
+    std::vector<int> here;
+    for (int i = 0; i < count(); ++i)
+      if (!alongside || i == keep) here.push_back(i);
+    preloadTemplates(here);
+  }
 
   // The kept scene is checked here, while the children work; its refusal waits its turn, so the first
   // bad scene in build order is the one told, as when every scene is checked one after another.
@@ -572,6 +753,7 @@ void JsonSceneSource::validate(Engine& engine, int keep, bool alongside) {
     child = -1;
     if (!ok) discard(*this, engine, i);  // also where a refusal comes out
   }
+  lib_->finishPreload();
 }
 
 }  // namespace bg

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ class JsonTemplate final : public Template {
   std::string path_;
   nlohmann::json object_;
   Expansion expansion_;
+  mutable bool untried_ = false;  // loaded with its trial left to the build that places it
 };
 
 /// Parses each template file once and hands out shared templates; refuses paths outside levels/,
@@ -63,6 +65,10 @@ class JsonTemplate final : public Template {
 class TemplateLibrary {
  public:
   explicit TemplateLibrary(std::filesystem::path levelsDir);
+  /// Waits for the reading threads (finishPreload).
+  ~TemplateLibrary();
+  TemplateLibrary(const TemplateLibrary&) = delete;
+  TemplateLibrary& operator=(const TemplateLibrary&) = delete;
   std::shared_ptr<const Template> get(Engine& engine, const std::string& relPath, const LoadContext& from,
                                       const std::string& jsonPath);
   const std::filesystem::path& levelsDir() const { return dir_; }
@@ -74,26 +80,54 @@ class TemplateLibrary {
   /// is built.
   Expansion scanScene(Engine& engine, const nlohmann::json& objects, const std::string& file,
                       const std::string& jsonPath);
-  /// Reads and parses, several files at a time, every template file that `docs` (and the files they
-  /// name, in turn) may place, so that get() need not read them; changes nothing else. A file that
-  /// cannot be read or parsed is left for get() to refuse, in its turn.
+  /// Starts threads that read and parse, several files at a time, every template file that `docs`
+  /// (and the files they name, in turn) may place, and returns at once: get() takes a file from them
+  /// (waiting only for one being read at that moment) and reads one they have not come to itself.
+  /// Changes nothing else; a file that cannot be read or parsed is left for get() to refuse, in its
+  /// turn. `docs` need not outlive the call.
   void preload(const std::vector<const nlohmann::json*>& docs);
+  /// Stops the reading threads after the files they are reading and waits for them; what they have
+  /// parsed stays for get(). A process may fork safely only without them.
+  void finishPreload();
   /// Template files parsed by preload and not yet taken by get().
-  std::size_t preloaded() const { return preloaded_.size(); }
+  std::size_t preloaded() const;
+
+  // Every template is built once on its own when it is first loaded (a trial), so that a bad one is
+  // refused when the level that names it loads. A template that a scene places is built by the scene's
+  // build anyway, which makes its trial a second build of the same thing; while trials are deferred,
+  // such a template is tried by that build instead (buildPlaced). Only a build that goes through
+  // settles them: after a failed one the library forgets what it loaded meanwhile, so that building
+  // again with trials finds the same first fault, in the same order, as if they had never been deferred.
+  /// Defers the trials of templates first loaded as placements, until keepDeferred or dropDeferred.
+  void deferTrials();
+  /// The build went through: every template it loaded has been built.
+  void keepDeferred();
+  /// The build failed: forgets every template loaded since deferTrials.
+  void dropDeferred();
+  /// Builds a clone of `t` where a level places it; the first of an untried template is its trial.
+  GameObject* buildPlaced(Engine& engine, const Template& t);
 
  private:
+  /// `placed`: the template is loaded by a scan, for a build that places it.
   std::shared_ptr<const JsonTemplate> get(Engine& engine, const std::string& relPath, const std::string& fromFile,
-                                          const std::string& jsonPath);
+                                          const std::string& jsonPath, bool placed = false);
   Expansion scan(Engine& engine, const nlohmann::json& j, const std::string& file, const std::string& p, int depth);
   [[noreturn]] static void tooMany(const std::string& file, const std::string& p);
   std::filesystem::path resolved(const std::filesystem::path& absolute) const;
+  struct Reading;
+  void readAhead();
+  bool takeReadAhead(const std::string& key, nlohmann::json& doc);
   std::filesystem::path dir_;
+  mutable std::mutex normaliseLock_;  // normalise's caches: the reading threads normalise too
   mutable std::filesystem::path canonicalDir_;                 // dir_ with its links resolved, once
   mutable std::map<std::string, std::string> normalised_;      // normalise's answers, by the path asked
   mutable std::map<std::string, std::filesystem::path> resolved_;  // resolved's answers
-  std::map<std::string, nlohmann::json> preloaded_;            // parsed files by normalised path
+  std::map<std::string, nlohmann::json> preloaded_;  // parsed files by normalised path (under Reading's lock)
+  std::unique_ptr<Reading> reading_;                 // while threads read ahead
   std::map<std::string, std::shared_ptr<JsonTemplate>> cache_;
   std::vector<std::string> loading_;
+  bool deferTrials_ = false;
+  std::vector<std::string> deferred_;  // keys loaded since deferTrials
 };
 
 /// Builds object trees from parsed JSON (shared by scenes and templates).
@@ -133,6 +167,8 @@ class JsonSceneSource final : public SceneSource {
   TemplateLibrary& templates() { return *lib_; }
 
  private:
+  /// Reads ahead the template files that scenes `indices` may place (TemplateLibrary::preload).
+  void preloadTemplates(const std::vector<int>& indices);
   std::vector<GameObject*> buildFresh(Engine& engine, int index);
   /// Builds scene `index` and shows it to every system; refuses it (throws) when one turns it down.
   std::vector<GameObject*> buildChecked(Engine& engine, int index);

@@ -170,6 +170,14 @@ void NavigationSystem::sceneBuilt(const std::vector<GameObject*>& roots) {
     return;
   }
   NavMesh::Result r = NavMesh::build(in);
+  if (engine_.checkOnly) {
+    // No agent walks here: the crowd (a few megabytes to set up) is left out, and with it the queries;
+    // the mesh stays for sceneAccepted to keep.
+    install(nullptr);
+    mesh_ = std::move(r.mesh);
+    if (!mesh_) throw SceneRefused(r.error);
+    return;
+  }
   install(std::move(r.mesh));
   if (!mesh_) throw SceneRefused(r.error);
 }
