@@ -125,7 +125,7 @@ TEST_F(NavigationTest, ACrowdCrossingAYardKeepsItsWalkersApartWithoutSpreadingTh
   EXPECT_LT(meanNearest, 2.5f * touching);
 }
 
-// The crowd steps every third frame at 60 frames a second; in between the agent moves on by itself, so
+// The crowd steps every fourth frame at 60 frames a second; in between the agent moves on by itself, so
 // the walk shows no stutter: every frame moves it about as far as the one before, with no frame at rest.
 TEST_F(NavigationTest, BetweenTheCrowdsStepsAnAgentMovesOnSmoothly) {
   load({ground(), walker("A", {-8, 0, 0}, R"("speed": 3, "acceleration": 100, "stoppingDistance": 0.3)")});

@@ -444,7 +444,7 @@ void NavigationSystem::everyFrame(float dt) {
   for (std::size_t i = 0; i < on_.size(); ++i) steer(*on_[i]);
   if (!(dt > 0.0f)) return;
   sinceStep_ += dt;
-  // Within a microsecond counts as there: sixty frames of 1/60 s make twenty steps, not nineteen.
+  // Within a microsecond counts as there: sixty frames of 1/60 s make fifteen steps, not fourteen.
   const bool step = sinceStep_ + 1e-6f >= kCrowdStep;
   if (step) crowd_->update(sinceStep_, nullptr);
   for (std::size_t i = 0; i < on_.size(); ++i) {
