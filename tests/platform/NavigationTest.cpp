@@ -55,7 +55,7 @@ TEST_F(NavigationTest, AnAgentWalksAroundAWallToItsDestination) {
   NavMeshAgent& a = agent("A");
   const glm::vec3 goal(0, 0, 5);
   a.setDestination(goal);
-  frames(2);
+  frames(3);  // up to the crowd's first step
   // The path bends around a wall end: much longer than the 10 m straight through.
   EXPECT_GT(a.remainingDistance(), 14.0f);
   EXPECT_GT(glm::length(a.velocity()), 0.1f);
