@@ -83,6 +83,7 @@ class NavMeshAgent : public Component, public MovingBody {
   glm::quat faced_{1.0f, 0.0f, 0.0f, 0.0f};  // the object's world rotation when it came to face it
   float remaining_ = 0.0f;               // path length left, as of the last crowd step
   float sentSpeed_ = -1.0f, sentAcceleration_ = -1.0f, sentRadius_ = -1.0f, sentHeight_ = -1.0f;
+  bool sentAvoiding_ = false;            // the crowd samples avoidance for it (walking to a target)
 };
 
 }  // namespace bg
