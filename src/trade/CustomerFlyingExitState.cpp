@@ -24,8 +24,10 @@ void CustomerFlyingExitState::onStateEnter(Animator& animator, const AnimatorSta
 
 void CustomerFlyingExitState::onStateUpdate(Animator&, const AnimatorStateInfo&, int) {
   GameObject* root = customer_Object.get();
+  seenRoot_ = root;
   if (!root || root->pendingDestroy()) return;
   GameObject* target = target_place.get();
+  seenTarget_ = target;
   // With no exit point to fly to, a served customer would hover for good: it leaves on the spot.
   if (!target) {
     root->engine().destroy(root);
@@ -34,6 +36,13 @@ void CustomerFlyingExitState::onStateUpdate(Animator&, const AnimatorStateInfo&,
   const glm::vec3 to = target->position();
   if (glm::distance(root->position(), to) < kExitDistance) root->engine().destroy(root);
   CustomerController::FlyTowards(*root, to, speed);
+}
+
+void CustomerFlyingExitState::prefetch(const Engine& engine) const {
+  engine.prefetchObjectSlot(customer_Object.id());
+  engine.prefetchObjectSlot(target_place.id());
+  hint(seenRoot_, sizeof(GameObject));
+  hint(seenTarget_, sizeof(GameObject));
 }
 
 }  // namespace bg

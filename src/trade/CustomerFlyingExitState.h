@@ -28,6 +28,13 @@ class CustomerFlyingExitState : public AnimationStateHook {
   void onStateEnter(Animator& animator, const AnimatorStateInfo& state, int layer) override;
   /// One frame of the flight out; the customer goes once close enough.
   void onStateUpdate(Animator& animator, const AnimatorStateInfo& state, int layer) override;
+  /// Hints the customer and the exit point the next update reads.
+  void prefetch(const Engine& engine) const override;
+
+ private:
+  // What the references led to at the last update: cache hints only, never followed.
+  const void* seenRoot_ = nullptr;
+  const void* seenTarget_ = nullptr;
 };
 
 }  // namespace bg

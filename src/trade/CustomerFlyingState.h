@@ -25,6 +25,13 @@ class CustomerFlyingState : public AnimationStateHook {
   void onStateUpdate(Animator& animator, const AnimatorStateInfo& state, int layer) override;
   /// Straightens the customer for its walk.
   void onStateExit(Animator& animator, const AnimatorStateInfo& state, int layer) override;
+  /// Hints the customer and the landing place the next update reads.
+  void prefetch(const Engine& engine) const override;
+
+ private:
+  // What the references led to at the last update: cache hints only, never followed.
+  const void* seenRoot_ = nullptr;
+  const void* seenTarget_ = nullptr;
 };
 
 }  // namespace bg

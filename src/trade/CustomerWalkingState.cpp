@@ -2,6 +2,7 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/anim/StateHookRegistry.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/BoxCollider.h"
@@ -23,7 +24,20 @@ void CustomerWalkingState::onStateUpdate(Animator&, const AnimatorStateInfo&, in
   NavMeshAgent* a = agent.get();
   const CustomerController* customer = customerController.get();
   GameObject* shelf = customer ? customer->potion_shelf.get() : nullptr;
+  seenAgent_ = a;
+  seenCustomer_ = customer;
+  seenShelf_ = shelf;
+  shelfId_ = customer ? customer->potion_shelf.id() : SlotId{};
   if (a && shelf) a->setDestination(shelf->position());
+}
+
+void CustomerWalkingState::prefetch(const Engine& engine) const {
+  engine.prefetchComponentSlot(agent.id());
+  engine.prefetchComponentSlot(customerController.id());
+  engine.prefetchObjectSlot(shelfId_);
+  hint(seenAgent_, sizeof(NavMeshAgent));
+  hint(seenCustomer_, sizeof(CustomerController));
+  hint(seenShelf_, sizeof(GameObject));
 }
 
 void CustomerWalkingState::onStateExit(Animator&, const AnimatorStateInfo&, int) {

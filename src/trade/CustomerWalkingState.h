@@ -27,6 +27,15 @@ class CustomerWalkingState : public AnimationStateHook {
   void onStateUpdate(Animator& animator, const AnimatorStateInfo& state, int layer) override;
   /// Switches the agent off.
   void onStateExit(Animator& animator, const AnimatorStateInfo& state, int layer) override;
+  /// Hints the agent, the customer and the buy place the next update reads.
+  void prefetch(const Engine& engine) const override;
+
+ private:
+  // What the references led to at the last update: cache hints only, never followed.
+  const void* seenAgent_ = nullptr;
+  const void* seenCustomer_ = nullptr;
+  const void* seenShelf_ = nullptr;
+  SlotId shelfId_;
 };
 
 }  // namespace bg

@@ -55,7 +55,7 @@ TEST_F(NavigationTest, AnAgentWalksAroundAWallToItsDestination) {
   NavMeshAgent& a = agent("A");
   const glm::vec3 goal(0, 0, 5);
   a.setDestination(goal);
-  frames(2);
+  frames(3);  // up to the crowd's first step
   // The path bends around a wall end: much longer than the 10 m straight through.
   EXPECT_GT(a.remainingDistance(), 14.0f);
   EXPECT_GT(glm::length(a.velocity()), 0.1f);
@@ -72,20 +72,23 @@ TEST_F(NavigationTest, AnAgentWalksAroundAWallToItsDestination) {
   EXPECT_LT(glm::length(a.velocity()), 0.2f);
 }
 
+// There and back: having stood at its spot, an agent walks on and keeps off the other as before.
 TEST_F(NavigationTest, TwoAgentsCrossingAvoidEachOther) {
   load({ground(), walker("A", {-5, 0, 0}), walker("B", {5, 0, 0})});
   NavMeshAgent& a = agent("A");
   NavMeshAgent& b = agent("B");
-  a.setDestination({5, 0, 0});
-  b.setDestination({-5, 0, 0});
-  float closest = 1e9f;
-  for (int i = 0; i < 480; ++i) {
-    frames(1);
-    closest = std::min(closest, flat(a.gameObject().position(), b.gameObject().position()));
+  for (const float side : {1.0f, -1.0f}) {
+    a.setDestination({5 * side, 0, 0});
+    b.setDestination({-5 * side, 0, 0});
+    float closest = 1e9f;
+    for (int i = 0; i < 480; ++i) {
+      frames(1);
+      closest = std::min(closest, flat(a.gameObject().position(), b.gameObject().position()));
+    }
+    EXPECT_GT(closest, 0.8f * (a.radius + b.radius)) << side;
+    EXPECT_LT(flat(a.gameObject().position(), {5 * side, 0, 0}), 0.3f) << side;
+    EXPECT_LT(flat(b.gameObject().position(), {-5 * side, 0, 0}), 0.3f) << side;
   }
-  EXPECT_GT(closest, 0.8f * (a.radius + b.radius));
-  EXPECT_LT(flat(a.gameObject().position(), {5, 0, 0}), 0.3f);
-  EXPECT_LT(flat(b.gameObject().position(), {-5, 0, 0}), 0.3f);
 }
 
 // Sixty walkers pacing to and fro across a yard with rocks, crossing each other in its middle: the
@@ -125,7 +128,7 @@ TEST_F(NavigationTest, ACrowdCrossingAYardKeepsItsWalkersApartWithoutSpreadingTh
   EXPECT_LT(meanNearest, 2.5f * touching);
 }
 
-// The crowd steps every third frame at 60 frames a second; in between the agent moves on by itself, so
+// The crowd steps every fourth frame at 60 frames a second; in between the agent moves on by itself, so
 // the walk shows no stutter: every frame moves it about as far as the one before, with no frame at rest.
 TEST_F(NavigationTest, BetweenTheCrowdsStepsAnAgentMovesOnSmoothly) {
   load({ground(), walker("A", {-8, 0, 0}, R"("speed": 3, "acceleration": 100, "stoppingDistance": 0.3)")});

@@ -13,11 +13,13 @@
 // `layer` is always 0.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace bg {
 
 class Animator;
+class Engine;
 
 /// What a hook learns of the state it belongs to.
 struct AnimatorStateInfo {
@@ -39,6 +41,19 @@ class AnimationStateHook {
   virtual void onStateUpdate(Animator& /*animator*/, const AnimatorStateInfo& /*state*/, int /*layer*/) {}
   /// The controller is leaving the state for another (or for itself, when a transition restarts it).
   virtual void onStateExit(Animator& /*animator*/, const AnimatorStateInfo& /*state*/, int /*layer*/) {}
+  /// Cache hints, a few animators ahead of this one in the pass, for what the next onStateUpdate reads
+  /// (the table slots of its references, the objects they led to last time). Must change nothing and
+  /// dereference nothing that may have gone since.
+  virtual void prefetch(const Engine& /*engine*/) const {}
+
+ protected:
+  /// A cache hint for `bytes` from `p` (at most a few lines); `p` is never read, so it may be stale or
+  /// null.
+  static void hint(const void* p, std::size_t bytes) {
+    const char* c = static_cast<const char*>(p);
+    if (!c) return;
+    for (std::size_t off = 0; off < bytes && off < 4 * 64; off += 64) __builtin_prefetch(c + off);
+  }
 };
 
 }  // namespace bg

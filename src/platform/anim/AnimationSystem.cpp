@@ -8,7 +8,7 @@ namespace bg {
 
 namespace {
 const bool registered = [] {
-  Engine::registerSystem(SystemSlot::Animation, [](Engine&) { return std::make_unique<AnimationSystem>(); });
+  Engine::registerSystem(SystemSlot::Animation, [](Engine& e) { return std::make_unique<AnimationSystem>(e); });
   return true;
 }();
 }  // namespace
@@ -67,7 +67,7 @@ void AnimationSystem::animate(float dt) {
       if (const Animator* a = list_[i + 2 * kAhead]) a->prefetchData();
     }
     if (i + kAhead < n) {
-      if (const Animator* a = list_[i + kAhead]) a->prefetchTargets();
+      if (const Animator* a = list_[i + kAhead]) a->prefetchTargets(engine_);
     }
     if (Animator* a = list_[i]) a->update(dt);
   }

@@ -18,6 +18,7 @@ class Animator;
 
 class AnimationSystem final : public EngineSystem {
  public:
+  explicit AnimationSystem(Engine& engine) : engine_(engine) {}
   static AnimationSystem& of(Engine& engine);
 
   void add(Animator& a);
@@ -28,6 +29,7 @@ class AnimationSystem final : public EngineSystem {
 
  private:
   void compact();
+  Engine& engine_;
   std::vector<Animator*> list_;
   std::size_t running_ = 0;
   bool holes_ = false;

@@ -43,6 +43,7 @@ void Animator::whenDisabled() {
 
 void Animator::setController(AnimatorController c) {
   if (auto fault = c.compile()) throw std::invalid_argument("animator controller: at " + fault->path + ": " + fault->expected);
+  hookHint_ = nullptr;  // its hooks go with the old description
   controller = std::move(c);
   bound_ = false;
   current_ = -1;
@@ -55,6 +56,7 @@ void Animator::setController(AnimatorController c) {
 
 void Animator::bind() {
   bound_ = true;
+  hookHint_ = nullptr;
   bindings_.clear();
   channelBindings_.clear();
   statePlans_.assign(controller.states.size(), {});
@@ -68,6 +70,8 @@ void Animator::bind() {
     plan.length = clip.length;
     plan.loop = state.loop;
     plan.moving = clip.kind != ClipKind::None;
+    plan.clip = &clip;
+    plan.firstHook = state.hooks.empty() ? nullptr : state.hooks.front().hook.get();
     plan.channelsBegin = static_cast<std::uint32_t>(channelBindings_.size());
     for (std::size_t ch = 0; ch < clip.channelCount(); ++ch) {
       const ObjRef ref = clip.channelTarget(ch);
@@ -78,7 +82,7 @@ void Animator::bind() {
       }
       std::uint32_t b = 0;
       while (b < bindings_.size() && bindings_[b].target.id() != ref.id()) ++b;
-      if (b == bindings_.size()) bindings_.push_back({ref, o->localPosition(), o->localRotation(), false, false});
+      if (b == bindings_.size()) bindings_.push_back({ref, o->localPosition(), o->localRotation(), false, false, &o->localRotation()});
       bindings_[b].movesPosition |= clip.channelMovesPosition(ch);
       bindings_[b].turns |= clip.channelTurns(ch);
       channelBindings_.push_back(b);
@@ -220,7 +224,9 @@ bool Animator::play(std::string_view state) {
 bool Animator::addHook(std::string_view state, std::unique_ptr<AnimationStateHook> hook) {
   const int i = controller.findState(state);
   if (i < 0 || !hook) return false;
-  controller.states[static_cast<std::size_t>(i)].hooks.push_back({std::string(), std::move(hook)});
+  auto& hooks = controller.states[static_cast<std::size_t>(i)].hooks;
+  hooks.push_back({std::string(), std::move(hook)});
+  if (bound_) statePlans_[static_cast<std::size_t>(i)].firstHook = hooks.front().hook.get();
   return true;
 }
 
@@ -254,6 +260,7 @@ void Animator::prefetchData() const {
   const auto k = static_cast<std::size_t>(current_);
   __builtin_prefetch(&statePlans_[k]);
   __builtin_prefetch(&controller.states[k].hooks);
+  __builtin_prefetch(hookHint_);
   prefetchVector(transitionPlans_);
   prefetchVector(conditionPlans_);
   prefetchVector(values_);
@@ -262,15 +269,19 @@ void Animator::prefetchData() const {
   prefetchVector(poseNow_);
 }
 
-void Animator::prefetchTargets() const {
+// Only the plans and bindings, which prefetchData has brought near, are read here: each object, clip
+// or hook is hinted by the pointer kept from binding or from the last frame, not looked up, so that no
+// hint waits on memory itself.
+void Animator::prefetchTargets(const Engine& eng) const {
   if (current_ < 0 || !bound_) return;
-  const auto& s = controller.states[static_cast<std::size_t>(current_)];
-  prefetchSpan(&s.clip, sizeof(ProceduralClip));
-  prefetchVector(s.hooks);
-  for (const auto& h : s.hooks) __builtin_prefetch(h.hook.get());
-  if (!statePlans_[static_cast<std::size_t>(current_)].moving && previous_ < 0 && atRest_) return;  // poses nothing
+  const StatePlan& plan = statePlans_[static_cast<std::size_t>(current_)];
+  prefetchSpan(plan.clip, sizeof(ProceduralClip));
+  prefetchVector(controller.states[static_cast<std::size_t>(current_)].hooks);
+  if (hookHint_) hookHint_->prefetch(eng);
+  if (!plan.moving && previous_ < 0 && atRest_) return;  // poses nothing
   for (const Binding& b : bindings_) {
-    if (const GameObject* o = b.target.get()) __builtin_prefetch(&o->localRotation());
+    eng.prefetchObjectSlot(b.target.id());
+    __builtin_prefetch(b.seenPose);
   }
 }
 
@@ -299,6 +310,7 @@ void Animator::update(float dt) {
   }
   if (!callHooks(current_, kUpdate)) return;
   applyPose();
+  hookHint_ = statePlans_[static_cast<std::size_t>(current_)].firstHook;
 }
 
 int Animator::chooseTransition(float& blend) {
@@ -402,8 +414,9 @@ void Animator::applyPose() {
     }
   }
   for (std::size_t b = 0; b < bindings_.size(); ++b) {
-    const Binding& bd = bindings_[b];
+    Binding& bd = bindings_[b];
     GameObject* o = bd.target.get();
+    bd.seenPose = o ? &o->localRotation() : nullptr;
     if (!o) continue;
     if (bd.turns) o->setLocalRotation(bd.restRotation * poseNow_[b].rotation);
     if (bd.movesPosition) o->setLocalPosition(bd.restPosition + poseNow_[b].position);

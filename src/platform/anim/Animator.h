@@ -82,7 +82,7 @@ class Animator : public Component {
   /// then (once those are near) what its frame reads through them. They change nothing.
   void prefetchOwn() const;
   void prefetchData() const;
-  void prefetchTargets() const;
+  void prefetchTargets(const Engine& engine) const;
 
   /// For callback lists and play scripts ("Animator.SetTrigger", "Animator.Play"): the same as
   /// setTrigger and play; unknown names are ignored.
@@ -99,6 +99,9 @@ class Animator : public Component {
     glm::quat restRotation{1.0f, 0.0f, 0.0f, 0.0f};
     bool movesPosition = false;
     bool turns = false;
+    // The pose of what `target` led to when last read: only ever a cache hint (prefetchTargets), never
+    // followed.
+    const void* seenPose = nullptr;
   };
 
   /// What a frame reads of a state, copied out of the description when the animator binds, so that a
@@ -110,6 +113,11 @@ class Animator : public Component {
     std::uint32_t transitionsBegin = 0, transitionsEnd = 0;    // into transitionPlans_
     bool loop = true;
     bool moving = false;  // its clip moves something
+    // The state's clip and hooks in the description, for cache hints ahead of the frame: the clip is
+    // not moved while the animator stays bound, and hooks are owned by the description and only ever
+    // added, so both stay where they are.
+    const ProceduralClip* clip = nullptr;
+    const AnimationStateHook* firstHook = nullptr;
   };
   /// A transition as the state it leaves sees it: the any-state ones first, then its own, in file order.
   struct TransitionPlan {
@@ -156,6 +164,9 @@ class Animator : public Component {
   bool entered_ = false;       // onStateEnter of the current state has been called
   int pending_ = -1;           // play()
   bool atRest_ = true;         // the last pose written was the rest pose
+  // The current state's first hook as of the last frame, for the hint of prefetchData (the plan it
+  // comes from is not near yet when that runs); reset whenever the hooks may go.
+  const AnimationStateHook* hookHint_ = nullptr;
   AnimationSystem* system_ = nullptr;
   std::uint32_t systemSlot_ = UINT32_MAX;
 };

@@ -262,6 +262,9 @@ class Engine {
   // Table lookups behind ObjRef and Ref<T>.
   GameObject* objectAt(SlotId id) const;
   Component* componentAt(SlotId id) const;
+  /// Cache hints for the table slots that objectAt / componentAt will read for `id`; they change nothing.
+  void prefetchObjectSlot(SlotId id) const { objectSlots_.prefetch(id.index); }
+  void prefetchComponentSlot(SlotId id) const { componentSlots_.prefetch(id.index); }
   std::size_t objectCount() const { return liveObjects_; }
   /// Objects marked for destruction and not yet destroyed (their subtrees not counted): while it is 0,
   /// no object reads as pending destruction, and systems may skip asking each one.

@@ -48,6 +48,14 @@ class SlotTable {
     return id.index != 0 && id.index < values_.size() && generations_[id.index] == id.generation;
   }
 
+  /// Cache hints for slot `i`'s generation and value (a pass over many handles fetches them ahead of
+  /// reading them). Changes nothing; an index out of range is ignored.
+  void prefetch(std::uint32_t i) const {
+    if (i >= values_.size()) return;
+    __builtin_prefetch(&generations_[i]);
+    __builtin_prefetch(&values_[i]);
+  }
+
   T& operator[](std::size_t i) { return values_[i]; }
   const T& operator[](std::size_t i) const { return values_[i]; }
   /// Slots so far, slot 0 and free ones included.

@@ -6,7 +6,7 @@
 // point of the mesh (the object moves there).
 //
 // The walking itself is done by NavigationSystem with DetourCrowd, in the per-frame phase of the frame
-// order right after the components' everyFrame hooks (the crowd steps 20 times a second and agents
+// order right after the components' everyFrame hooks (the crowd steps 15 times a second and agents
 // move on smoothly between its steps): agents follow a path around obstacles, keep apart from each
 // other, slow down on arrival and stop within `stoppingDistance` of the destination.
 // The agent follows its object's world position: code that moves the object while the agent is on
@@ -83,6 +83,7 @@ class NavMeshAgent : public Component, public MovingBody {
   glm::quat faced_{1.0f, 0.0f, 0.0f, 0.0f};  // the object's world rotation when it came to face it
   float remaining_ = 0.0f;               // path length left, as of the last crowd step
   float sentSpeed_ = -1.0f, sentAcceleration_ = -1.0f, sentRadius_ = -1.0f, sentHeight_ = -1.0f;
+  bool sentAvoiding_ = false;            // the crowd samples avoidance for it (walking to a target)
 };
 
 }  // namespace bg

@@ -67,7 +67,11 @@ float clampFinite(float v, float lo, float hi, float fallback) {
   return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
 }
 
-dtCrowdAgentParams crowdParams(const NavMeshAgent& a) {
+// `avoiding`: whether the agent samples its own velocity around its neighbours. Only one walking to a
+// target does: standing (no target, or arrived) it wants no velocity at all, and sampling would only
+// pick the least bad way of standing still; others keep off it by their own avoidance, and the crowd's
+// overlap pass still pushes it aside.
+dtCrowdAgentParams crowdParams(const NavMeshAgent& a, bool avoiding) {
   dtCrowdAgentParams p{};
   p.radius = clampFinite(a.radius, NavMesh::kMinAgentRadius, NavMesh::kMaxAgentRadius, 0.5f);
   p.height = clampFinite(a.height, NavMesh::kMinAgentHeight, NavMesh::kMaxAgentHeight, 2.0f);
@@ -80,8 +84,8 @@ dtCrowdAgentParams crowdParams(const NavMeshAgent& a) {
   // agent at every step, and on these levels' few, large polygons they never found a shorter way (the
   // player bot's runs through the three levels came out the same without them). The topology pass
   // still mends a path that a detour around others has left crooked.
-  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE |
-                  DT_CROWD_SEPARATION;
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
+  if (avoiding) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
   p.obstacleAvoidanceType = kAvoidanceSetting;
   p.queryFilterType = 0;
   return p;
@@ -303,7 +307,7 @@ bool NavigationSystem::place(NavMeshAgent& a) {
   unsigned int ref = 0;
   glm::vec3 at;
   if (!nearest(o.position(), ref, at)) return false;
-  const dtCrowdAgentParams p = crowdParams(a);
+  const dtCrowdAgentParams p = crowdParams(a, false);
   const int idx = crowd_->addAgent(&at.x, &p);
   if (idx < 0) return false;
   a.crowdIndex_ = idx;
@@ -313,6 +317,7 @@ bool NavigationSystem::place(NavMeshAgent& a) {
   a.sentAcceleration_ = a.acceleration;
   a.sentRadius_ = a.radius;
   a.sentHeight_ = a.height;
+  a.sentAvoiding_ = false;
   o.setPosition(at);
   a.placedAt_ = o.position();
   a.stepFrom_ = at;
@@ -346,15 +351,6 @@ void NavigationSystem::steer(NavMeshAgent& a) {
     if (!place(a)) return;
   }
   const int idx = a.crowdIndex_;
-  if (a.speed != a.sentSpeed_ || a.acceleration != a.sentAcceleration_ || a.radius != a.sentRadius_ ||
-      a.height != a.sentHeight_) {
-    const dtCrowdAgentParams p = crowdParams(a);
-    crowd_->updateAgentParameters(idx, &p);
-    a.sentSpeed_ = a.speed;
-    a.sentAcceleration_ = a.acceleration;
-    a.sentRadius_ = a.radius;
-    a.sentHeight_ = a.height;
-  }
   bool request = false;
   if (a.destinationChanged_) {
     a.destinationChanged_ = false;
@@ -378,6 +374,17 @@ void NavigationSystem::steer(NavMeshAgent& a) {
     a.arrived_ = false;
     // Until the crowd's next step has a path for it, the way left is the straight line.
     a.remaining_ = glm::length(a.target_ - a.gameObject().position());
+  }
+  const bool avoiding = a.targetSet_ && !a.arrived_;
+  if (a.speed != a.sentSpeed_ || a.acceleration != a.sentAcceleration_ || a.radius != a.sentRadius_ ||
+      a.height != a.sentHeight_ || avoiding != a.sentAvoiding_) {
+    const dtCrowdAgentParams p = crowdParams(a, avoiding);
+    crowd_->updateAgentParameters(idx, &p);
+    a.sentSpeed_ = a.speed;
+    a.sentAcceleration_ = a.acceleration;
+    a.sentRadius_ = a.radius;
+    a.sentHeight_ = a.height;
+    a.sentAvoiding_ = avoiding;
   }
 }
 
@@ -452,7 +459,7 @@ void NavigationSystem::everyFrame(float dt) {
   for (std::size_t i = 0; i < on_.size(); ++i) steer(*on_[i]);
   if (!(dt > 0.0f)) return;
   sinceStep_ += dt;
-  // Within a microsecond counts as there: sixty frames of 1/60 s make twenty steps, not nineteen.
+  // Within a microsecond counts as there: sixty frames of 1/60 s make fifteen steps, not fourteen.
   const bool step = sinceStep_ + 1e-6f >= kCrowdStep;
   if (step) crowd_->update(sinceStep_, nullptr);
   for (std::size_t i = 0; i < on_.size(); ++i) {

@@ -22,12 +22,13 @@
 //
 // Steps. The crowd steps at a fixed rate, kCrowdStep, not every frame: a step is most of the cost of
 // navigation (finding each agent's next corners, the neighbour search, avoidance), and walkers at a few
-// metres a second need no more than twenty of them a second (a step carries a customer less than half
-// its radius, too little to coast into another before the next step keeps them apart). On the frames
-// between, each agent coasts on at the rate it moved through the last step, which follows the mesh
-// because the step did, so it moves smoothly every frame; the next step puts it back exactly where the
-// crowd has it. Destinations are handed to the crowd, agents switched on are put down and objects moved
-// by code are followed on every frame, steps or not.
+// metres a second need no more than fifteen of them a second (a step carries a customer less than half
+// its radius, too little to coast into another before the next step keeps them apart). Fifteen is also
+// what a game at 30 frames a second has always got from the crowd, one step every other frame; at 60 it
+// is every fourth frame. On the frames between, each agent coasts on at the rate it moved through the
+// last step, which follows the mesh because the step did, so it moves smoothly every frame; the next
+// step puts it back exactly where the crowd has it. Destinations are handed to the crowd, agents
+// switched on are put down and objects moved by code are followed on every frame, steps or not.
 //
 // Data. Agents that are on sit in a list in the order they were switched on (removal swaps the last one
 // in); each holds its crowd index, and the crowd index leads back to the agent. The crowd and its
@@ -66,7 +67,7 @@ class NavigationSystem : public EngineSystem {
   /// for three quarters of the cost of a step: a step's neighbours, walls and avoidance grow with range.
   static constexpr float kSeparationWeight = 3.0f;
   /// Game time between two steps of the crowd, s (see Steps above).
-  static constexpr float kCrowdStep = 1.0f / 20.0f;
+  static constexpr float kCrowdStep = 1.0f / 15.0f;
   /// An object found this far (m) from where the system last put it has been moved by code: the agent
   /// follows it.
   static constexpr float kMovedTolerance = 1e-3f;
