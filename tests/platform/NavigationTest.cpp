@@ -156,6 +156,25 @@ TEST_F(NavigationTest, BetweenTheCrowdsStepsAnAgentMovesOnSmoothly) {
   EXPECT_EQ(a.gameObject().position(), stopped);
 }
 
+// Turning slowly, over many frames and several of the crowd's steps, an agent still ends up facing the
+// way it walks now, not a way it walked before.
+TEST_F(NavigationTest, AnAgentTurnsToFaceTheWayItWalksNow) {
+  load({ground(), walker("A", {-6, 0, -6}, R"("angularSpeed": 90)")});
+  NavMeshAgent& a = agent("A");
+  GameObject& o = a.gameObject();
+  auto facing = [&](glm::vec3 way) { return glm::dot(glm::normalize(glm::vec3(o.forward().x, 0, o.forward().z)), way); };
+  a.setDestination({6, 0, -6});
+  frames(120);
+  EXPECT_GT(facing({1, 0, 0}), 0.99f);
+  a.setDestination(o.position() + glm::vec3(0, 0, 8));
+  frames(20);  // a quarter of the way round, at most
+  EXPECT_LT(facing({0, 0, 1}), 0.75f);
+  frames(70);
+  EXPECT_GT(glm::length(a.velocity()), 1.0f);
+  EXPECT_GT(facing(glm::normalize(glm::vec3(a.velocity().x, 0, a.velocity().z))), 0.99f);
+  EXPECT_GT(facing({0, 0, 1}), 0.98f);
+}
+
 TEST_F(NavigationTest, AnAgentThatIsOffLeavesItsObjectAloneAndWalksOnWhenSwitchedOn) {
   load({ground(), walker("A", {-5, 0, 0})});
   NavMeshAgent& a = agent("A");

@@ -81,6 +81,8 @@ class NavMeshAgent : public Component, public MovingBody {
   glm::vec3 drift_{0.0f};                // m/s the last step moved it by, carried on between steps
   bool facing_ = false;                  // turned to face `velocity_`, and left at `faced_` since
   glm::quat faced_{1.0f, 0.0f, 0.0f, 0.0f};  // the object's world rotation when it came to face it
+  glm::vec3 wantFor_{0.0f};              // the velocity that `want_` faces (zero: none worked out yet)
+  glm::quat want_{1.0f, 0.0f, 0.0f, 0.0f};   // the rotation facing `wantFor_`
   float remaining_ = 0.0f;               // path length left, as of the last crowd step
   float sentSpeed_ = -1.0f, sentAcceleration_ = -1.0f, sentRadius_ = -1.0f, sentHeight_ = -1.0f;
   bool sentAvoiding_ = false;            // the crowd samples avoidance for it (walking to a target)

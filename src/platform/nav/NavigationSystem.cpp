@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/GameObject.h"
 #include "platform/nav/NavMeshAgent.h"
@@ -92,6 +93,9 @@ dtCrowdAgentParams crowdParams(const NavMeshAgent& a, bool avoiding) {
 }
 
 glm::vec3 toVec(const float* v) { return {v[0], v[1], v[2]}; }
+
+// To the bit: a zero's sign still reaches a rotation worked out from it.
+bool sameBits(const glm::vec3& a, const glm::vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // DetourCrowd makes the cells of its neighbour grid three times the agent radius it is given, and each
 // agent's neighbour search spans its whole range (kAvoidanceRangeRadii): at the mesh's radius that is
@@ -444,7 +448,12 @@ void NavigationSystem::turn(NavMeshAgent& a, float dt) {
   const glm::vec3 flat(a.velocity_.x, 0.0f, a.velocity_.z);
   const float speed = glm::length(flat);
   if (speed <= kTurnMinSpeed) return;
-  const glm::quat want = lookRotation(flat / speed);
+  // The way it walks changes only at a crowd step, but turning there takes several frames.
+  if (!sameBits(a.velocity_, a.wantFor_)) {
+    a.want_ = lookRotation(flat / speed);
+    a.wantFor_ = a.velocity_;
+  }
+  const glm::quat want = a.want_;
   const float angle = 2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(now, want))));
   const float step = glm::radians(clampFinite(a.angularSpeed, 0.0f, 1e6f, 0.0f)) * dt;
   if (angle > 1e-5f) o.setRotation(angle <= step ? want : glm::slerp(now, want, step / angle));
