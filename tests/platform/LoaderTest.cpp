@@ -1,6 +1,9 @@
 // Level files: what a good file builds, and how a bad one is refused (file, JSON path, expectation).
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -275,6 +278,10 @@ TEST_F(Loader, TheStartUpCheckTellsTheFirstBadSceneHoweverItRunsAndKeepsTheStart
         EXPECT_EQ(check(scenes, keep, alongside), first) << scenes << ", keeping " << keep << (alongside ? ", alongside" : "");
   }
   EXPECT_NE(check(R"("scenes/Good.json", "scenes/Lost.json")", 0, true).find("scenes/Lost.json"), std::string::npos);
+  // The children's word comes before their exit; none may be left behind once the sources are gone.
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 
   writeLevelFile("build.json", R"({"scenes": ["scenes/Good.json", "scenes/Also.json"]})");
   for (int start : {0, 1}) {

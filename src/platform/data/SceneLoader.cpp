@@ -610,6 +610,7 @@ std::string JsonSceneSource::name(int index) const {
 }
 
 std::vector<GameObject*> JsonSceneSource::build(Engine& engine, int index) {
+  reapCheckers(false);
   lastBuildChecked_ = false;
   if (keptIndex_ >= 0 && index != keptIndex_) {  // the game started elsewhere
     keptIndex_ = -1;
@@ -665,14 +666,32 @@ std::vector<GameObject*> JsonSceneSource::buildChecked(Engine& engine, int index
 
 namespace {
 
+/// A scene being checked in a child process, and the pipe on which the child says that it passed.
+struct Checker {
+  pid_t pid = -1;
+  int verdict = -1;  // read end; -1 once read
+};
+
+constexpr char kPassed = 'y';
+
 /// Checks scene `index` of `source` in a child process (a copy of this one: its files are read and
-/// its scene built and checked there, and nothing of it comes back but whether it passed). Returns the
-/// child, or -1 when none could be started.
-pid_t checkInChild(JsonSceneSource& source, Engine& engine, int index,
-                   const std::function<void(JsonSceneSource&, Engine&, int)>& check) {
+/// its scene built and checked there, and nothing of it comes back but whether it passed). Returns no
+/// child (pid -1) when none could be started.
+Checker checkInChild(JsonSceneSource& source, Engine& engine, int index,
+                     const std::function<void(JsonSceneSource&, Engine&, int)>& check) {
+  int verdict[2];
+  if (::pipe2(verdict, O_CLOEXEC) != 0) return {};
   std::fflush(nullptr);  // nothing buffered may be written twice
   const pid_t pid = ::fork();
-  if (pid != 0) return pid;
+  if (pid != 0) {
+    ::close(verdict[1]);
+    if (pid < 0) {
+      ::close(verdict[0]);
+      return {};
+    }
+    return {pid, verdict[0]};
+  }
+  ::close(verdict[0]);
   // The child says nothing: a refusal is told by the parent, which checks the scene again itself.
   if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) {
     ::dup2(null, STDOUT_FILENO);
@@ -682,21 +701,43 @@ pid_t checkInChild(JsonSceneSource& source, Engine& engine, int index,
   int status = 0;
   try {
     check(source, engine, index);
+    // Told before the exit: taking down a copy of the whole process takes milliseconds that the
+    // parent, waiting to open the store, need not spend.
+    ssize_t put;
+    while ((put = ::write(verdict[1], &kPassed, 1)) < 0 && errno == EINTR) {
+    }
   } catch (...) {
     status = 1;
   }
   ::_exit(status);  // no destructors, no exit handlers: they belong to the parent
 }
 
-bool passed(pid_t child) {
-  int status = 0;
-  pid_t got = 0;
-  while ((got = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+/// Waits for the child's word; false when it did not pass (or ended without saying).
+bool passed(Checker& c) {
+  char word = 0;
+  ssize_t got;
+  while ((got = ::read(c.verdict, &word, 1)) < 0 && errno == EINTR) {
   }
-  return got == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  ::close(std::exchange(c.verdict, -1));
+  return got == 1 && word == kPassed;
+}
+
+/// Reaps `pid` if it has ended; true when it has.
+bool reaped(pid_t pid, bool wait) {
+  int status = 0;
+  pid_t got;
+  while ((got = ::waitpid(pid, &status, wait ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+  }
+  return got != 0;  // -1 (ECHILD): someone else reaped it, nothing left to wait for
 }
 
 }  // namespace
+
+JsonSceneSource::~JsonSceneSource() { reapCheckers(true); }
+
+void JsonSceneSource::reapCheckers(bool wait) {
+  std::erase_if(exiting_, [wait](pid_t pid) { return reaped(pid, wait); });
+}
 
 void JsonSceneSource::validate(Engine& engine, int keep, bool alongside) {
   lib_->finishPreload();  // no thread may run while this process forks
@@ -706,24 +747,31 @@ void JsonSceneSource::validate(Engine& engine, int keep, bool alongside) {
   auto discard = [](JsonSceneSource& self, Engine& e, int i) {
     for (auto* r : self.buildChecked(e, i)) e.destroyImmediate(r);
   };
-  std::vector<pid_t> children(static_cast<std::size_t>(count()), -1);
+  reapCheckers(false);
+  std::vector<Checker> children(static_cast<std::size_t>(count()));
   // The children start before any template is read: each reads only what its own scene places, at the
-  // same time as the others, and a copy of a process with little on its heap is quick to make.
-  auto readAndDiscard = [&discard](JsonSceneSource& self, Engine& e, int i) {
+  // same time as the others, and a copy of a process with little on its heap is quick to make. A child
+  // leaves its scene standing: the exit takes it down.
+  auto readAndCheck = [](JsonSceneSource& self, Engine& e, int i) {
     self.preloadTemplates({i});
-    discard(self, e, i);
+    self.buildChecked(e, i);
   };
   if (alongside)
     for (int i = 0; i < count(); ++i)
-      if (i != keep) children[static_cast<std::size_t>(i)] = checkInChild(*this, engine, i, readAndDiscard);
-  // Every child is waited for, whatever happens here.
+      if (i != keep) children[static_cast<std::size_t>(i)] = checkInChild(*this, engine, i, readAndCheck);
+  // Every child is heard out, whatever happens here; those still on their way out are reaped later
+  // (reapCheckers), off the way to the first frame.
   struct Reaper {
-    std::vector<pid_t>& children;
+    std::vector<Checker>& children;
+    std::vector<pid_t>& exiting;
     ~Reaper() {
-      for (pid_t& c : children)
-        if (c > 0) passed(std::exchange(c, -1));
+      for (Checker& c : children) {
+        if (c.verdict >= 0) passed(c);
+        if (c.pid > 0 && !reaped(c.pid, false)) exiting.push_back(c.pid);
+        c.pid = -1;
+      }
     }
-  } reaper{children};
+  } reaper{children, exiting_};
   {
     std::vector<int> here;
     for (int i = 0; i < count(); ++i)
@@ -748,9 +796,10 @@ void JsonSceneSource::validate(Engine& engine, int keep, bool alongside) {
       if (keptRefusal) std::rethrow_exception(keptRefusal);
       continue;
     }
-    pid_t& child = children[static_cast<std::size_t>(i)];
-    const bool ok = child > 0 && passed(child);
-    child = -1;
+    Checker& child = children[static_cast<std::size_t>(i)];
+    const bool ok = child.verdict >= 0 && passed(child);
+    if (child.pid > 0 && !reaped(child.pid, false)) exiting_.push_back(child.pid);
+    child.pid = -1;
     if (!ok) discard(*this, engine, i);  // also where a refusal comes out
   }
   lib_->finishPreload();

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
@@ -145,6 +147,10 @@ class JsonSceneSource final : public SceneSource {
  public:
   /// Reads the build list and every scene file; throws LoadError on the first bad one.
   JsonSceneSource(std::filesystem::path levelsDir, const std::filesystem::path& buildFile);
+  /// Reaps the checking children of validate that were still exiting.
+  ~JsonSceneSource() override;
+  JsonSceneSource(const JsonSceneSource&) = delete;
+  JsonSceneSource& operator=(const JsonSceneSource&) = delete;
   int count() const override { return static_cast<int>(scenes_.size()); }
   std::string name(int index) const override;
   std::vector<GameObject*> build(Engine& engine, int index) override;
@@ -157,7 +163,9 @@ class JsonSceneSource final : public SceneSource {
   /// next build of it to hand out, so a game that starts there builds it once.
   /// `alongside`: the other scenes are checked at the same time in child processes (each a copy of
   /// this one, which touch nothing and report only whether their scene passed); a scene whose child
-  /// did not pass, or could not be started, is checked here again, where its refusal comes out.
+  /// did not pass, or could not be started, is checked here again, where its refusal comes out. A
+  /// child's word is taken before it has exited: the children still exiting are reaped by the next
+  /// validate or build, or at the latest by the destructor.
   void validate(Engine& engine, int keep = -1, bool alongside = false);
   /// The roots of the scene kept by validate, until a build hands them out.
   const std::vector<GameObject*>& kept() const { return kept_; }
@@ -183,6 +191,9 @@ class JsonSceneSource final : public SceneSource {
   std::vector<GameObject*> kept_;
   std::uint64_t keptCheck_ = 0;  // the engine's checks when kept_ had been checked
   bool lastBuildChecked_ = false;
+  /// Reaps the checking children in exiting_ that have ended (`wait`: all of them, waiting).
+  void reapCheckers(bool wait);
+  std::vector<pid_t> exiting_;  // pids of checking children that had told their word but not yet exited
 };
 
 }  // namespace bg
