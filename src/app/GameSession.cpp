@@ -22,12 +22,12 @@ GameSession::GameSession(const Options& options, std::unique_ptr<Vibration> vibr
     if (auto problem = collectorUrlProblem(options.collector.url)) throw UsageError("--collector: " + *problem);
   const fs::path buildFile = options.buildFile.empty() ? fs::path(defaultBuildFile()) : fs::path(options.buildFile);
   if (!fs::is_regular_file(buildFile)) throw UsageError("no build list at " + buildFile.string());
-  auto source = std::make_unique<JsonSceneSource>(buildFile.parent_path(), buildFile);
   // Every scene and template is built and checked once before the store is opened: a bad file is
   // refused before any saved state could be touched. The other scenes are checked in child processes
-  // meanwhile; the scene asked for (else the first, which tells where the game's loop starts) is kept
-  // as built, so the game starts without building it again.
+  // meanwhile, started as soon as the build list is read; the scene asked for (else the first, which
+  // tells where the game's loop starts) is kept as built, so the game starts without building it again.
   const int keep = options.level ? *options.level : 0;
+  auto source = std::make_unique<JsonSceneSource>(buildFile.parent_path(), buildFile, engine_.get(), keep);
   source->validate(*engine_, keep, true);
   if (!options.level)
     for (auto* root : source->kept()) {

@@ -1,6 +1,9 @@
 // Level files: what a good file builds, and how a bad one is refused (file, JSON path, expectation).
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -246,20 +249,22 @@ TEST_F(Loader, PlacedTemplatesAreRefusedForTheirFirstFaultAsWhenTriedOnLoading) 
   }
 }
 
-// The start-up check of every scene, run here or with the other scenes in child processes and with one
-// scene kept for the start: the same first refusal in build order, and the kept scene is loaded as it
-// was checked, without being built or checked again.
+// The start-up check of every scene, run here or with the other scenes in child processes (started by
+// validate, or by the constructor before the scene files are read) and with one scene kept for the
+// start: the same first refusal in build order, and the kept scene is loaded as it was checked, without
+// being built or checked again.
 TEST_F(Loader, TheStartUpCheckTellsTheFirstBadSceneHoweverItRunsAndKeepsTheStartScene) {
   writeLevelFile("scenes/Good.json", R"({"name": "Good", "objects": [{"name": "Here"}]})");
   writeLevelFile("scenes/Typo.json", R"({"name": "Typo", "objects": [{"name": "A", "components": [{"type": "Probe", "cuont": 1}]}]})");
   // Agents but no ground: only the navigation system turns it down, when the scene is checked.
   writeLevelFile("scenes/Lost.json", R"({"name": "Lost", "objects": [{"name": "W", "components": [{"type": "NavMeshAgent"}]}]})");
   writeLevelFile("scenes/Also.json", R"({"name": "Also", "objects": [{"name": "There"}]})");
-  auto check = [&](const std::string& scenes, int keep, bool alongside) -> std::string {
+  writeLevelFile("scenes/Torn.json", R"({"name": "Torn", "objects": [)");
+  auto check = [&](const std::string& scenes, int keep, bool alongside, bool early = false) -> std::string {
     writeLevelFile("build.json", R"({"scenes": [)" + scenes + "]}");
     Engine fresh;
-    JsonSceneSource source(dir / "levels", dir / "levels/build.json");
     try {
+      JsonSceneSource source(dir / "levels", dir / "levels/build.json", early ? &fresh : nullptr, keep);
       source.validate(fresh, keep, alongside);
     } catch (const LoadError& e) {
       return e.what();
@@ -272,9 +277,21 @@ TEST_F(Loader, TheStartUpCheckTellsTheFirstBadSceneHoweverItRunsAndKeepsTheStart
     ASSERT_FALSE(first.empty()) << scenes;
     for (int keep = -1; keep < 4; ++keep)
       for (bool alongside : {false, true})
-        EXPECT_EQ(check(scenes, keep, alongside), first) << scenes << ", keeping " << keep << (alongside ? ", alongside" : "");
+        for (bool early : {false, true})
+          EXPECT_EQ(check(scenes, keep, alongside, early), first)
+              << scenes << ", keeping " << keep << (alongside ? ", alongside" : "") << (early ? ", started early" : "");
   }
-  EXPECT_NE(check(R"("scenes/Good.json", "scenes/Lost.json")", 0, true).find("scenes/Lost.json"), std::string::npos);
+  for (bool early : {false, true}) {
+    EXPECT_NE(check(R"("scenes/Good.json", "scenes/Lost.json")", 0, true, early).find("scenes/Lost.json"),
+              std::string::npos);
+    // A file that does not parse is refused while the children started for the others are at work.
+    EXPECT_NE(check(R"("scenes/Good.json", "scenes/Typo.json", "scenes/Torn.json")", 0, true, early).find("scenes/Torn.json"),
+              std::string::npos);
+  }
+  // The children's word comes before their exit; none may be left behind once the sources are gone.
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 
   writeLevelFile("build.json", R"({"scenes": ["scenes/Good.json", "scenes/Also.json"]})");
   for (int start : {0, 1}) {

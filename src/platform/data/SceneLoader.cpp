@@ -540,7 +540,109 @@ GameObject* TemplateLibrary::buildPlaced(Engine& engine, const Template& t) {
   return o;
 }
 
-JsonSceneSource::JsonSceneSource(std::filesystem::path levelsDir, const std::filesystem::path& buildFile)
+namespace {
+
+using Checker = JsonSceneSource::Checker;
+
+constexpr char kPassed = 'y';
+
+/// Checks scene `index` of `source` in a child process (a copy of this one: its files are read and
+/// its scene built and checked there, and nothing of it comes back but whether it passed). Returns no
+/// child (pid -1) when none could be started.
+Checker checkInChild(JsonSceneSource& source, Engine& engine, int index,
+                     const std::function<void(JsonSceneSource&, Engine&, int)>& check) {
+  int verdict[2];
+  if (::pipe2(verdict, O_CLOEXEC) != 0) return {};
+  std::fflush(nullptr);  // nothing buffered may be written twice
+  const pid_t pid = ::fork();
+  if (pid != 0) {
+    ::close(verdict[1]);
+    if (pid < 0) {
+      ::close(verdict[0]);
+      return {};
+    }
+    return {pid, verdict[0]};
+  }
+  ::close(verdict[0]);
+  // The child says nothing: a refusal is told by the parent, which checks the scene again itself.
+  if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) {
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+  }
+  engine.checkOnly = true;
+  int status = 0;
+  try {
+    check(source, engine, index);
+    // Told before the exit: taking down a copy of the whole process takes milliseconds that the
+    // parent, waiting to open the store, need not spend.
+    ssize_t put;
+    while ((put = ::write(verdict[1], &kPassed, 1)) < 0 && errno == EINTR) {
+    }
+  } catch (...) {
+    status = 1;
+  }
+  ::_exit(status);  // no destructors, no exit handlers: they belong to the parent
+}
+
+/// Waits for the child's word; false when it did not pass (or ended without saying).
+bool passed(Checker& c) {
+  char word = 0;
+  ssize_t got;
+  while ((got = ::read(c.verdict, &word, 1)) < 0 && errno == EINTR) {
+  }
+  ::close(std::exchange(c.verdict, -1));
+  return got == 1 && word == kPassed;
+}
+
+/// Reaps `pid` if it has ended; true when it has.
+bool reaped(pid_t pid, bool wait) {
+  int status = 0;
+  pid_t got;
+  while ((got = ::waitpid(pid, &status, wait ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+  }
+  return got != 0;  // -1 (ECHILD): someone else reaped it, nothing left to wait for
+}
+
+}  // namespace
+
+// The children start before any template is read: each reads only what its own scene places, at the
+// same time as the others, and a copy of a process with little on its heap is quick to make. A child
+// leaves its scene standing: the exit takes it down.
+void JsonSceneSource::readAndCheck(JsonSceneSource& self, Engine& engine, int index) {
+  self.preloadTemplates({index});
+  self.buildChecked(engine, index);
+}
+
+/// Takes the word of every child not yet heard and reaps those that have ended (`wait`: all of them);
+/// the others go to `exiting`.
+void JsonSceneSource::hearOut(std::vector<Checker>& children, std::vector<pid_t>& exiting, bool wait) {
+  for (Checker& c : children) {
+    if (c.verdict >= 0) passed(c);
+    if (c.pid > 0 && !reaped(c.pid, wait)) exiting.push_back(c.pid);
+    c.pid = -1;
+  }
+  children.clear();
+}
+
+namespace {
+
+/// A scene file's document as the build keeps it; throws LoadError for one that is not a scene.
+JsonSceneSource::SceneFile sceneFileOf(const std::string& rel, Json& scene) {
+  if (!scene.is_object()) throw LoadError(rel, "", "a scene object {\"name\", \"objects\"}");
+  for (auto& [k, v] : scene.items()) {
+    (void)v;
+    if (k != "name" && k != "objects") throw LoadError(rel, "/" + k, "no such scene field (name, objects)");
+  }
+  if (!scene.contains("name") || !scene["name"].is_string()) throw LoadError(rel, "/name", "the scene's name");
+  if (!scene.contains("objects") || !scene["objects"].is_array())
+    throw LoadError(rel, "/objects", "an array of objects");
+  return {rel, scene["name"].get<std::string>(), std::move(scene["objects"])};
+}
+
+}  // namespace
+
+JsonSceneSource::JsonSceneSource(std::filesystem::path levelsDir, const std::filesystem::path& buildFile,
+                                 Engine* checkAlongside, int keep)
     : lib_(std::make_unique<TemplateLibrary>(std::move(levelsDir))) {
   Json doc = readLevelJson(buildFile.string(), buildFile.string());
   if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array() || doc["scenes"].empty())
@@ -561,6 +663,29 @@ JsonSceneSource::JsonSceneSource(std::filesystem::path levelsDir, const std::fil
     rels[i] = lib_->normalise(list[i].get<std::string>());
     if (rels[i].empty())
       failed[i] = std::make_exception_ptr(LoadError(buildFile.string(), p, "a scene path inside levels/"));
+  }
+  // A refused file leaves no child behind.
+  struct Drain {
+    JsonSceneSource& self;
+    bool done = false;
+    ~Drain() {
+      if (!done) hearOut(self.early_, self.exiting_, true);
+    }
+  } drain{*this};
+  if (checkAlongside) {
+    // Each child reads its own scene file: the children need not wait for the others to be read here.
+    earlyKeep_ = keep >= 0 && static_cast<std::size_t>(keep) < n ? keep : -1;
+    early_.resize(n);
+    auto readOwn = [&rels](JsonSceneSource& self, Engine& e, int c) {
+      const auto k = static_cast<std::size_t>(c);
+      Json own = self.lib_->readJson(rels[k]);
+      self.scenes_.resize(rels.size());
+      self.scenes_[k] = sceneFileOf(rels[k], own);
+      readAndCheck(self, e, c);
+    };
+    for (std::size_t i = 0; i < n; ++i)
+      if (static_cast<int>(i) != earlyKeep_ && !failed[i])  // a bad path is refused below
+        early_[i] = checkInChild(*this, *checkAlongside, static_cast<int>(i), readOwn);
   }
   std::atomic<std::size_t> next{0};
   auto work = [&] {
@@ -585,18 +710,9 @@ JsonSceneSource::JsonSceneSource(std::filesystem::path levelsDir, const std::fil
   }
   for (std::size_t i = 0; i < n; ++i) {
     if (failed[i]) std::rethrow_exception(failed[i]);
-    const std::string& rel = rels[i];
-    Json& scene = read[i];
-    if (!scene.is_object()) throw LoadError(rel, "", "a scene object {\"name\", \"objects\"}");
-    for (auto& [k, v] : scene.items()) {
-      (void)v;
-      if (k != "name" && k != "objects") throw LoadError(rel, "/" + k, "no such scene field (name, objects)");
-    }
-    if (!scene.contains("name") || !scene["name"].is_string()) throw LoadError(rel, "/name", "the scene's name");
-    if (!scene.contains("objects") || !scene["objects"].is_array())
-      throw LoadError(rel, "/objects", "an array of objects");
-    scenes_.push_back({rel, scene["name"].get<std::string>(), std::move(scene["objects"])});
+    scenes_.push_back(sceneFileOf(rels[i], read[i]));
   }
+  drain.done = true;
 }
 
 void JsonSceneSource::preloadTemplates(const std::vector<int>& indices) {
@@ -610,6 +726,7 @@ std::string JsonSceneSource::name(int index) const {
 }
 
 std::vector<GameObject*> JsonSceneSource::build(Engine& engine, int index) {
+  reapCheckers(false);
   lastBuildChecked_ = false;
   if (keptIndex_ >= 0 && index != keptIndex_) {  // the game started elsewhere
     keptIndex_ = -1;
@@ -663,40 +780,14 @@ std::vector<GameObject*> JsonSceneSource::buildChecked(Engine& engine, int index
   return roots;
 }
 
-namespace {
-
-/// Checks scene `index` of `source` in a child process (a copy of this one: its files are read and
-/// its scene built and checked there, and nothing of it comes back but whether it passed). Returns the
-/// child, or -1 when none could be started.
-pid_t checkInChild(JsonSceneSource& source, Engine& engine, int index,
-                   const std::function<void(JsonSceneSource&, Engine&, int)>& check) {
-  std::fflush(nullptr);  // nothing buffered may be written twice
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  // The child says nothing: a refusal is told by the parent, which checks the scene again itself.
-  if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) {
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-  }
-  engine.checkOnly = true;
-  int status = 0;
-  try {
-    check(source, engine, index);
-  } catch (...) {
-    status = 1;
-  }
-  ::_exit(status);  // no destructors, no exit handlers: they belong to the parent
+JsonSceneSource::~JsonSceneSource() {
+  hearOut(early_, exiting_, true);
+  reapCheckers(true);
 }
 
-bool passed(pid_t child) {
-  int status = 0;
-  pid_t got = 0;
-  while ((got = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
-  }
-  return got == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+void JsonSceneSource::reapCheckers(bool wait) {
+  std::erase_if(exiting_, [wait](pid_t pid) { return reaped(pid, wait); });
 }
-
-}  // namespace
 
 void JsonSceneSource::validate(Engine& engine, int keep, bool alongside) {
   lib_->finishPreload();  // no thread may run while this process forks
@@ -706,24 +797,25 @@ void JsonSceneSource::validate(Engine& engine, int keep, bool alongside) {
   auto discard = [](JsonSceneSource& self, Engine& e, int i) {
     for (auto* r : self.buildChecked(e, i)) e.destroyImmediate(r);
   };
-  std::vector<pid_t> children(static_cast<std::size_t>(count()), -1);
-  // The children start before any template is read: each reads only what its own scene places, at the
-  // same time as the others, and a copy of a process with little on its heap is quick to make.
-  auto readAndDiscard = [&discard](JsonSceneSource& self, Engine& e, int i) {
-    self.preloadTemplates({i});
-    discard(self, e, i);
-  };
-  if (alongside)
-    for (int i = 0; i < count(); ++i)
-      if (i != keep) children[static_cast<std::size_t>(i)] = checkInChild(*this, engine, i, readAndDiscard);
-  // Every child is waited for, whatever happens here.
+  reapCheckers(false);
+  std::vector<Checker> children;
+  if (alongside && keep == earlyKeep_ && early_.size() == scenes_.size()) {
+    children = std::exchange(early_, {});  // started by the constructor
+  } else {
+    hearOut(early_, exiting_, false);
+    children.resize(scenes_.size());
+    if (alongside)
+      for (int i = 0; i < count(); ++i)
+        if (i != keep) children[static_cast<std::size_t>(i)] = checkInChild(*this, engine, i, readAndCheck);
+  }
+  earlyKeep_ = -1;
+  // Every child is heard out, whatever happens here; those still on their way out are reaped later
+  // (reapCheckers), off the way to the first frame.
   struct Reaper {
-    std::vector<pid_t>& children;
-    ~Reaper() {
-      for (pid_t& c : children)
-        if (c > 0) passed(std::exchange(c, -1));
-    }
-  } reaper{children};
+    std::vector<Checker>& children;
+    std::vector<pid_t>& exiting;
+    ~Reaper() { hearOut(children, exiting, false); }
+  } reaper{children, exiting_};
   {
     std::vector<int> here;
     for (int i = 0; i < count(); ++i)
@@ -748,9 +840,10 @@ void JsonSceneSource::validate(Engine& engine, int keep, bool alongside) {
       if (keptRefusal) std::rethrow_exception(keptRefusal);
       continue;
     }
-    pid_t& child = children[static_cast<std::size_t>(i)];
-    const bool ok = child > 0 && passed(child);
-    child = -1;
+    Checker& child = children[static_cast<std::size_t>(i)];
+    const bool ok = child.verdict >= 0 && passed(child);
+    if (child.pid > 0 && !reaped(child.pid, false)) exiting_.push_back(child.pid);
+    child.pid = -1;
     if (!ok) discard(*this, engine, i);  // also where a refusal comes out
   }
   lib_->finishPreload();

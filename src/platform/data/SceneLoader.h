@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
@@ -144,7 +146,15 @@ class ObjectBuilder {
 class JsonSceneSource final : public SceneSource {
  public:
   /// Reads the build list and every scene file; throws LoadError on the first bad one.
-  JsonSceneSource(std::filesystem::path levelsDir, const std::filesystem::path& buildFile);
+  /// `checkAlongside` (an engine, `keep` as for validate): the scenes other than `keep` start their
+  /// check in child processes as soon as the build list is read, before any scene file is, and
+  /// validate(*checkAlongside, keep, true) takes their word instead of starting its own.
+  JsonSceneSource(std::filesystem::path levelsDir, const std::filesystem::path& buildFile,
+                  Engine* checkAlongside = nullptr, int keep = -1);
+  /// Reaps the checking children of validate that were still exiting.
+  ~JsonSceneSource() override;
+  JsonSceneSource(const JsonSceneSource&) = delete;
+  JsonSceneSource& operator=(const JsonSceneSource&) = delete;
   int count() const override { return static_cast<int>(scenes_.size()); }
   std::string name(int index) const override;
   std::vector<GameObject*> build(Engine& engine, int index) override;
@@ -157,7 +167,9 @@ class JsonSceneSource final : public SceneSource {
   /// next build of it to hand out, so a game that starts there builds it once.
   /// `alongside`: the other scenes are checked at the same time in child processes (each a copy of
   /// this one, which touch nothing and report only whether their scene passed); a scene whose child
-  /// did not pass, or could not be started, is checked here again, where its refusal comes out.
+  /// did not pass, or could not be started, is checked here again, where its refusal comes out. A
+  /// child's word is taken before it has exited: the children still exiting are reaped by the next
+  /// validate or build, or at the latest by the destructor.
   void validate(Engine& engine, int keep = -1, bool alongside = false);
   /// The roots of the scene kept by validate, until a build hands them out.
   const std::vector<GameObject*>& kept() const { return kept_; }
@@ -166,23 +178,38 @@ class JsonSceneSource final : public SceneSource {
   }
   TemplateLibrary& templates() { return *lib_; }
 
+  /// A scene file as read.
+  struct SceneFile {
+    std::string file;
+    std::string name;
+    nlohmann::json objects;
+  };
+  /// A scene being checked in a child process, and the pipe on which the child says that it passed.
+  struct Checker {
+    pid_t pid = -1;
+    int verdict = -1;  ///< read end; -1 once read
+  };
+
  private:
   /// Reads ahead the template files that scenes `indices` may place (TemplateLibrary::preload).
   void preloadTemplates(const std::vector<int>& indices);
   std::vector<GameObject*> buildFresh(Engine& engine, int index);
   /// Builds scene `index` and shows it to every system; refuses it (throws) when one turns it down.
   std::vector<GameObject*> buildChecked(Engine& engine, int index);
-  struct SceneFile {
-    std::string file;
-    std::string name;
-    nlohmann::json objects;
-  };
+  /// What a checking child does with its scene.
+  static void readAndCheck(JsonSceneSource& self, Engine& engine, int index);
+  static void hearOut(std::vector<Checker>& children, std::vector<pid_t>& exiting, bool wait);
   std::unique_ptr<TemplateLibrary> lib_;
   std::vector<SceneFile> scenes_;
   int keptIndex_ = -1;
   std::vector<GameObject*> kept_;
   std::uint64_t keptCheck_ = 0;  // the engine's checks when kept_ had been checked
   bool lastBuildChecked_ = false;
+  /// Reaps the checking children in exiting_ that have ended (`wait`: all of them, waiting).
+  void reapCheckers(bool wait);
+  std::vector<Checker> early_;  // children started by the constructor, by build index, for validate
+  int earlyKeep_ = -1;          // the scene they left to this process
+  std::vector<pid_t> exiting_;  // pids of checking children that had told their word but not yet exited
 };
 
 }  // namespace bg
