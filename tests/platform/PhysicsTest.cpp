@@ -91,7 +91,7 @@ TEST(PhysicsShapes, OverlapAgreesWithTheContactEvenWhereShapesJustTouch) {
       default: return WorldShape::box(at, turn(upright), {r.range(0.05f, 2.0f), r.range(0.05f, 2.0f), r.range(0.05f, 2.0f)});
     }
   };
-  int overlapping = 0, apart = 0, marked = 0;
+  int overlapping = 0, apart = 0, marked = 0, squareDeep = 0;
   for (int i = 0; i < 20000; ++i) {
     const bool upright = i % 2 == 0;
     const glm::vec3 base = i % 3 == 0 ? glm::vec3(r.range(-500.0f, 500.0f), 0, r.range(-500.0f, 500.0f)) : glm::vec3(0);
@@ -120,12 +120,14 @@ TEST(PhysicsShapes, OverlapAgreesWithTheContactEvenWhereShapesJustTouch) {
     markUnitAxes(am);
     markUnitAxes(bm);
     marked += am.unitAxes + bm.unitAxes;
+    squareDeep += am.squareAxes && bm.squareAxes && overlap && want.separation < -0.5f;
     ASSERT_EQ(shapesOverlap(am, bm), overlap) << "case " << i << " (axes marked)";
     (overlap ? overlapping : apart) += 1;
   }
   EXPECT_GT(overlapping, 2000);
   EXPECT_GT(apart, 2000);
   EXPECT_GT(marked, 1000);  // the marked path was taken, not only the one that normalises
+  EXPECT_GT(squareDeep, 50);  // and two square boxes deep in each other, answered from their centres
 }
 
 TEST(PhysicsShapes, ContactGivesDepthAndTheWayOut) {

@@ -572,6 +572,11 @@ bool PhysicsWorld::gone(const GameObject& o) const {
   return false;
 }
 
+bool PhysicsWorld::wanted(const Entry& en, std::uint32_t mask, bool includeTriggers) {
+  const int l = en.object->layer();
+  return l >= 0 && l < 32 && ((mask >> l) & 1u) != 0 && (includeTriggers || !en.collider->trigger);
+}
+
 bool PhysicsWorld::onLayer(const Collider& c, std::uint32_t mask) {
   const int l = c.gameObject().layer();
   return l >= 0 && l < 32 && ((mask >> l) & 1u) != 0;
@@ -687,7 +692,9 @@ int PhysicsWorld::sphereCastAll(const glm::vec3& origin, float radius, const glm
       castHits_.push_back({{en.collider, at.pointOnB, at.normal, t * distance}, en.serial});
   };
   grid_.query(area, [&](std::uint32_t s) { consider(entries_[s], entries_[s].shape); });
-  for (std::uint32_t m : moving_) consider(entries_[m], entries_[m].collider->worldShape());
+  // A mover's shape is worked out from its transform, the dear part: only for those the filter keeps.
+  for (std::uint32_t m : moving_)
+    if (wanted(entries_[m], layerMask, includeTriggers)) consider(entries_[m], entries_[m].collider->worldShape());
 
   std::sort(castHits_.begin(), castHits_.end(), [](const CastHit& a, const CastHit& b) {
     return a.hit.distance != b.hit.distance ? a.hit.distance < b.hit.distance : a.serial < b.serial;
@@ -710,7 +717,8 @@ int PhysicsWorld::overlapSphere(const glm::vec3& center, float radius, std::uint
     if (shapesOverlap(probe, shape)) overlapScratch_.push_back(e);
   };
   grid_.query(area, [&](std::uint32_t s) { consider(s, entries_[s].shape); });
-  for (std::uint32_t m : moving_) consider(m, entries_[m].collider->worldShape());
+  for (std::uint32_t m : moving_)
+    if (wanted(entries_[m], layerMask, includeTriggers)) consider(m, entries_[m].collider->worldShape());
   std::sort(overlapScratch_.begin(), overlapScratch_.end(),
             [&](std::uint32_t a, std::uint32_t b) { return entries_[a].serial < entries_[b].serial; });
   const int n = std::min(capacity, static_cast<int>(overlapScratch_.size()));

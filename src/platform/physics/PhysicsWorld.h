@@ -224,6 +224,8 @@ class PhysicsWorld : public EngineSystem {
   /// Whether any object is marked for destruction: asked before reaching for a cold entry to ask it.
   bool anyMarked() const { return engine_.pendingDestroyCount() != 0; }
   static bool onLayer(const Collider& c, std::uint32_t mask);
+  /// Whether a query on `mask` (and triggers only if `includeTriggers`) looks at `en` at all.
+  static bool wanted(const Entry& en, std::uint32_t mask, bool includeTriggers);
 
   Engine& engine_;
   SlotTable<Entry> entries_;  // slot 0 unused: a collider's default entry index means nothing

@@ -288,6 +288,15 @@ bool gapAlong(const WorldShape& a, const WorldShape& b, const glm::vec3& d, glm:
 // skipped: for two upright boxes, turned about the vertical only, that is every edge axis.
 bool boxBoxOverlap(const WorldShape& a, const WorldShape& b) {
   const glm::vec3 d = a.center - b.center;
+  // Pieces heaped on each other are mostly deep in one another. With square unit axes a box reaches at
+  // least its smallest half extent along any axis, so centres closer than nine tenths of the two
+  // together leave every axis overlapping by a tenth of that, far beyond any rounding of the gaps
+  // below: the answer they would give, without them.
+  if (a.squareAxes && b.squareAxes) {
+    const float ra = std::min({a.half.x, a.half.y, a.half.z}), rb = std::min({b.half.x, b.half.y, b.half.z});
+    const float r = 0.9f * (ra + rb);
+    if (ra > 0.0f && rb > 0.0f && glm::dot(d, d) < r * r) return true;
+  }
   float gap, dist;
   std::array<glm::vec3, 6> faces;
   int faceCount = 0;
@@ -318,12 +327,17 @@ bool boxBoxOverlap(const WorldShape& a, const WorldShape& b) {
 
 void markUnitAxes(WorldShape& s) {
   s.unitAxes = false;
+  s.squareAxes = false;
   if (s.kind != ShapeKind::Box) return;
   for (int i = 0; i < 3; ++i) {
     glm::vec3 axis = s.axes[i];
     if (!toUnitAxis(axis) || axis != s.axes[i]) return;
   }
   s.unitAxes = true;
+  // A scaled parent can shear a child's axes; those boxes take the long way.
+  constexpr float kSquare = 1e-3f;
+  s.squareAxes = std::abs(glm::dot(s.axes[0], s.axes[1])) <= kSquare &&
+                 std::abs(glm::dot(s.axes[0], s.axes[2])) <= kSquare && std::abs(glm::dot(s.axes[1], s.axes[2])) <= kSquare;
 }
 
 namespace {

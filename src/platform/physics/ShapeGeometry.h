@@ -43,7 +43,9 @@ inline bool shapesOverlap(const WorldShape& a, const WorldShape& b) {
 }
 
 /// Notes on a box whether its axes are already what the overlap tests would normalise them to, so a
-/// shape stored once and tested often skips doing so in every test. Round shapes are left as they are.
+/// shape stored once and tested often skips doing so in every test, and whether they are square to each
+/// other, so two such boxes deep in each other are known to overlap from their centres. Round shapes
+/// are left as they are.
 void markUnitAxes(WorldShape& s);
 
 /// The contact of two shapes when they touch or overlap (as shapesOverlap says), else nothing is

@@ -19,6 +19,8 @@ struct WorldShape {
   ShapeKind kind = ShapeKind::Sphere;
   /// Boxes: each axis is unit to the last bit, as the overlap test would make it (see markUnitAxes).
   bool unitAxes = false;
+  /// Boxes with unitAxes: the axes are also square to each other, to well within a thousandth.
+  bool squareAxes = false;
   glm::vec3 center{0.0f};        ///< m: sphere or box centre, capsule midpoint
   glm::vec3 p0{0.0f}, p1{0.0f};  ///< m: ends of the core segment (equal for a sphere); round shapes only
   float radius = 0.0f;           ///< m; round shapes only
