@@ -271,8 +271,12 @@ TEST_F(Loader, TheStartUpCheckTellsTheFirstBadSceneHoweverItRunsAndKeepsTheStart
     }
     return "";
   };
+  // Files that cannot be read or parsed, before, at and after the scene kept: started early, the
+  // start-up reads only the kept one before its check and the others while it runs.
   for (const char* scenes : {R"("scenes/Good.json", "scenes/Typo.json", "scenes/Lost.json", "scenes/Also.json")",
-                             R"("scenes/Good.json", "scenes/Lost.json", "scenes/Typo.json", "scenes/Also.json")"}) {
+                             R"("scenes/Good.json", "scenes/Lost.json", "scenes/Typo.json", "scenes/Also.json")",
+                             R"("scenes/Good.json", "scenes/Torn.json", "scenes/Lost.json", "scenes/Gone.json")",
+                             R"("scenes/Good.json", "scenes/Gone.json", "scenes/Also.json", "scenes/Torn.json")"}) {
     const std::string first = check(scenes, -1, false);
     ASSERT_FALSE(first.empty()) << scenes;
     for (int keep = -1; keep < 4; ++keep)
@@ -295,18 +299,22 @@ TEST_F(Loader, TheStartUpCheckTellsTheFirstBadSceneHoweverItRunsAndKeepsTheStart
 
   writeLevelFile("build.json", R"({"scenes": ["scenes/Good.json", "scenes/Also.json"]})");
   for (int start : {0, 1}) {
-    reopen();
-    auto source = std::make_unique<JsonSceneSource>(dir / "levels", dir / "levels/build.json");
-    source->validate(*engine, 1, true);
-    ASSERT_EQ(source->kept().size(), 1u);
-    EXPECT_EQ(source->kept()[0]->name(), "There");
-    const std::uint64_t checks = engine->scenesChecked();
-    engine->setSceneSource(std::move(source));
-    engine->loadScene(start);
-    frames(1);
-    EXPECT_NE(find(start == 1 ? "There" : "Here"), nullptr);
-    EXPECT_EQ(engine->objectCount(), 1u) << "the kept scene is gone when the game starts elsewhere";
-    EXPECT_EQ(engine->scenesChecked(), checks + (start == 1 ? 0 : 1)) << "start " << start;
+    for (bool early : {false, true}) {
+      SCOPED_TRACE(early ? "started early" : "started by validate");
+      reopen();
+      auto source = std::make_unique<JsonSceneSource>(dir / "levels", dir / "levels/build.json",
+                                                      early ? engine.get() : nullptr, 1);
+      source->validate(*engine, 1, true);
+      ASSERT_EQ(source->kept().size(), 1u);
+      EXPECT_EQ(source->kept()[0]->name(), "There");
+      const std::uint64_t checks = engine->scenesChecked();
+      engine->setSceneSource(std::move(source));
+      engine->loadScene(start);
+      frames(1);
+      EXPECT_NE(find(start == 1 ? "There" : "Here"), nullptr);
+      EXPECT_EQ(engine->objectCount(), 1u) << "the kept scene is gone when the game starts elsewhere";
+      EXPECT_EQ(engine->scenesChecked(), checks + (start == 1 ? 0 : 1)) << "start " << start;
+    }
   }
 }
 

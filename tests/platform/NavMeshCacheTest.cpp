@@ -70,8 +70,8 @@ class NavMeshCacheTest : public ::testing::Test {
   ~NavMeshCacheTest() override { NavMesh::setCacheDir({}); }
 
   /// Builds the yard; expects it to be the reference mesh, read from the cache or not as `cached`.
-  std::unique_ptr<NavMesh> buildExpecting(bool cached) {
-    NavMesh::Result r = NavMesh::build(yard());
+  std::unique_ptr<NavMesh> buildExpecting(bool cached, dtNavMesh* into = nullptr) {
+    NavMesh::Result r = NavMesh::build(yard(), into);
     EXPECT_TRUE(r.mesh) << r.error;
     if (!r.mesh) return nullptr;
     EXPECT_EQ(r.mesh->fromCache(), cached);
@@ -166,6 +166,22 @@ TEST_F(NavMeshCacheTest, ADamagedOrForeignFileIsBuiltAgainAndReplaced) {
   fs::create_directory(file);
   buildExpecting(false)->keep();
   EXPECT_TRUE(fs::is_directory(file));
+}
+
+// A crowd and queries are made on a Detour mesh before its tile is in: the mesh built or read into it
+// is the one built without, at that address, and a build with no mesh to show leaves it to its owner.
+TEST_F(NavMeshCacheTest, AMeshBuiltOrReadIntoABlankOneIsTheSameAtThatAddress) {
+  for (bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "read from the cache" : "built");
+    dtNavMesh* blank = dtAllocNavMesh();
+    NavMeshInput nothing = yard();
+    nothing.ground.clear();
+    EXPECT_FALSE(NavMesh::build(nothing, blank).mesh);
+    auto m = buildExpecting(cached, blank);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(&m->detour(), blank);
+    m->keep();
+  }
 }
 
 TEST_F(NavMeshCacheTest, AFolderThatCannotBeWrittenOnlyCostsTheBuild) {

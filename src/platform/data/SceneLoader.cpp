@@ -687,6 +687,58 @@ JsonSceneSource::JsonSceneSource(std::filesystem::path levelsDir, const std::fil
       if (static_cast<int>(i) != earlyKeep_ && !failed[i])  // a bad path is refused below
         early_[i] = checkInChild(*this, *checkAlongside, static_cast<int>(i), readOwn);
   }
+  // With children checking the other scenes, this process needs only its own scene file to go on:
+  // the others are read on a thread while it builds and checks its scene, and taken in by validate
+  // (settleReads) before it hears the children, where a fault in them is told as it would be here.
+  // Any fault in the paths or in its own file is told here, with every file read, as before.
+  if (earlyKeep_ >= 0 && std::none_of(failed.begin(), failed.end(), [](const auto& f) { return bool(f); })) {
+    const auto k = static_cast<std::size_t>(earlyKeep_);
+    auto others = std::make_unique<OtherReads>();
+    others->keep = k;
+    others->rels = rels;
+    others->read.resize(n);
+    others->failed.resize(n);
+    auto readOthers = [o = others.get(), k, this] {
+      for (std::size_t i = 0; i < o->rels.size(); ++i) {
+        if (i == k) continue;
+        try {
+          o->read[i] = lib_->readJson(o->rels[i]);
+        } catch (...) {
+          o->failed[i] = std::current_exception();
+        }
+      }
+    };
+    try {
+      others->thread = std::jthread(readOthers);
+    } catch (const std::system_error&) {
+      readOthers();  // no thread to spare: read here
+    }
+    std::exception_ptr ownFault;
+    try {
+      Json own = lib_->readJson(rels[k]);
+      scenes_.resize(n);
+      for (std::size_t i = 0; i < n; ++i) scenes_[i].file = rels[i];
+      scenes_[k] = sceneFileOf(rels[k], own);
+    } catch (...) {
+      ownFault = std::current_exception();
+    }
+    if (!ownFault) {
+      reads_ = std::move(others);
+      drain.done = true;
+      return;
+    }
+    // An earlier file's fault is the one to tell: wait for them all.
+    others->thread = {};
+    scenes_.clear();
+    failed = std::move(others->failed);
+    read = std::move(others->read);
+    failed[k] = ownFault;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (failed[i]) std::rethrow_exception(failed[i]);
+      if (i != k) scenes_.push_back(sceneFileOf(rels[i], read[i]));
+    }
+    std::rethrow_exception(ownFault);
+  }
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < n;) {
@@ -715,6 +767,17 @@ JsonSceneSource::JsonSceneSource(std::filesystem::path levelsDir, const std::fil
   drain.done = true;
 }
 
+void JsonSceneSource::settleReads() {
+  if (!reads_) return;
+  const std::unique_ptr<OtherReads> r = std::move(reads_);
+  r->thread = {};  // joins
+  for (std::size_t i = 0; i < r->rels.size(); ++i) {
+    if (i == r->keep) continue;
+    if (r->failed[i]) std::rethrow_exception(r->failed[i]);
+    scenes_[i] = sceneFileOf(r->rels[i], r->read[i]);
+  }
+}
+
 void JsonSceneSource::preloadTemplates(const std::vector<int>& indices) {
   std::vector<const Json*> docs;
   for (int i : indices) docs.push_back(&scenes_.at(static_cast<std::size_t>(i)).objects);
@@ -726,6 +789,7 @@ std::string JsonSceneSource::name(int index) const {
 }
 
 std::vector<GameObject*> JsonSceneSource::build(Engine& engine, int index) {
+  settleReads();
   reapCheckers(false);
   lastBuildChecked_ = false;
   if (keptIndex_ >= 0 && index != keptIndex_) {  // the game started elsewhere
@@ -802,6 +866,7 @@ void JsonSceneSource::validate(Engine& engine, int keep, bool alongside) {
   if (alongside && keep == earlyKeep_ && early_.size() == scenes_.size()) {
     children = std::exchange(early_, {});  // started by the constructor
   } else {
+    settleReads();  // every scene file is wanted here, and no thread may run while this process forks
     hearOut(early_, exiting_, false);
     children.resize(scenes_.size());
     if (alongside)
@@ -835,6 +900,7 @@ void JsonSceneSource::validate(Engine& engine, int keep, bool alongside) {
       keptRefusal = std::current_exception();
     }
   }
+  settleReads();  // a fault in a file read meanwhile goes before any scene's refusal, as it always has
   for (int i = 0; i < count(); ++i) {
     if (i == keep) {
       if (keptRefusal) std::rethrow_exception(keptRefusal);

@@ -22,6 +22,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <exception>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,18 @@ class JsonSceneSource final : public SceneSource {
   bool lastBuildChecked_ = false;
   /// Reaps the checking children in exiting_ that have ended (`wait`: all of them, waiting).
   void reapCheckers(bool wait);
+  /// The scene files other than the kept one, read on a thread started by the constructor.
+  struct OtherReads {
+    std::size_t keep = 0;  // the file read by the constructor itself
+    std::vector<std::string> rels;
+    std::vector<nlohmann::json> read;
+    std::vector<std::exception_ptr> failed;
+    std::jthread thread;  // last: it goes first, joined, when this is let go
+  };
+  /// Takes in the files of reads_ (waiting for its thread) and throws the first fault among them in
+  /// build order; once done, or without reads_, does nothing.
+  void settleReads();
+  std::unique_ptr<OtherReads> reads_;
   std::vector<Checker> early_;  // children started by the constructor, by build index, for validate
   int earlyKeep_ = -1;          // the scene they left to this process
   std::vector<pid_t> exiting_;  // pids of checking children that had told their word but not yet exited

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 
@@ -281,7 +282,7 @@ std::filesystem::path cacheFileOf(const Digest& key) { return NavMesh::cacheDir(
 
 }  // namespace
 
-NavMesh::Result NavMesh::build(const NavMeshInput& in) {
+NavMesh::Result NavMesh::build(const NavMeshInput& in, dtNavMesh* into) {
   Result r;
   Prepared pr = prepare(in);
   if (!pr.error.empty()) {
@@ -301,7 +302,7 @@ NavMesh::Result NavMesh::build(const NavMeshInput& in) {
       if (data) {
         std::memcpy(data, tile.data(), tile.size());
         std::unique_ptr<NavMesh> mesh(new NavMesh());
-        if (mesh->install(data, static_cast<int>(tile.size()))) {
+        if (mesh->install(data, static_cast<int>(tile.size()), into)) {
           mesh->radius_ = in.agentRadius;
           mesh->height_ = in.agentHeight;
           mesh->fromCache_ = true;
@@ -393,7 +394,7 @@ NavMesh::Result NavMesh::build(const NavMeshInput& in) {
     mesh->cacheFile_ = file;
     mesh->cacheKey_ = key;
   }
-  if (!mesh->install(data, size)) {
+  if (!mesh->install(data, size, into)) {
     r.error = failed + "loading the polygons)";
     return r;
   }
@@ -403,12 +404,19 @@ NavMesh::Result NavMesh::build(const NavMeshInput& in) {
   return r;
 }
 
-bool NavMesh::install(unsigned char* data, int size) {
-  dtNavMesh* nav = dtAllocNavMesh();
+bool NavMesh::install(unsigned char* data, int size, dtNavMesh* into) {
+  dtNavMesh* nav = into ? into : dtAllocNavMesh();
   if (!nav || dtStatusFailed(nav->init(data, size, DT_TILE_FREE_DATA))) {
     // A tile that was not added still belongs to us.
     dtFree(data);
-    dtFreeNavMesh(nav);
+    if (into) {
+      // Blank again at the same address: whatever was set up on it keeps pointing there, and a build
+      // after a cache file that failed to load starts from nothing.
+      into->~dtNavMesh();
+      new (into) dtNavMesh();
+    } else {
+      dtFreeNavMesh(nav);
+    }
     return false;
   }
   mesh_ = nav;

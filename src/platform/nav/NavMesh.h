@@ -75,7 +75,10 @@ class NavMesh {
   };
   /// Builds a mesh, or reads the one built from the same input out of the cache folder; never throws
   /// for bad geometry (the error says what is wrong) nor for a missing or damaged cache file.
-  static Result build(const NavMeshInput& input);
+  /// `into`: a Detour mesh allocated (dtAllocNavMesh) and not yet set up, for the result to be loaded
+  /// into at that address, so that queries and a crowd can be made on it while this builds; the
+  /// result's mesh then owns it. When no mesh comes out it stays the caller's, blank again.
+  static Result build(const NavMeshInput& input, dtNavMesh* into = nullptr);
 
   /// Where built meshes are kept between runs; empty (the default) keeps none.
   static void setCacheDir(std::filesystem::path dir);
@@ -104,7 +107,7 @@ class NavMesh {
 
  private:
   NavMesh() = default;
-  bool install(unsigned char* data, int size);
+  bool install(unsigned char* data, int size, dtNavMesh* into);
   dtNavMesh* mesh_ = nullptr;
   bool fromCache_ = false;
   std::filesystem::path cacheFile_;        // where keep() writes; empty once written or not to be

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/core/GameObject.h"
 #include "platform/nav/NavMeshAgent.h"
@@ -104,6 +108,22 @@ bool sameBits(const glm::vec3& a, const glm::vec3& b) { return std::memcmp(&a, &
 // the mesh, and ours are put down on it already (place()).
 float neighbourGridRadius(float agentRadius) { return agentRadius * NavigationSystem::kAvoidanceRangeRadii / 3.0f; }
 
+// Detour's init of a crowd and of a query allocates and fills their own buffers and only keeps the
+// mesh's address: `nav` need not hold its tile yet. False when memory runs out.
+bool setUpCrowd(dtNavMesh* nav, float agentRadius, dtNavMeshQuery*& query, dtCrowd*& crowd) {
+  query = dtAllocNavMeshQuery();
+  crowd = dtAllocCrowd();
+  if (!query || dtStatusFailed(query->init(nav, kQueryNodes)) || !crowd ||
+      !crowd->init(NavigationSystem::kMaxAgents, neighbourGridRadius(agentRadius), nav))
+    return false;
+  dtObstacleAvoidanceParams avoid = *crowd->getObstacleAvoidanceParams(kAvoidanceSetting);
+  avoid.adaptiveDivs = 5;
+  avoid.adaptiveRings = 2;
+  avoid.adaptiveDepth = 1;
+  crowd->setObstacleAvoidanceParams(kAvoidanceSetting, &avoid);
+  return true;
+}
+
 }  // namespace
 
 void NavigationSystem::registerWalkerTemplates(const ComponentType& type, WalkerTemplates list) {
@@ -177,17 +197,17 @@ void NavigationSystem::sceneBuilt(const std::vector<GameObject*>& roots) {
     install(nullptr);
     return;
   }
-  NavMesh::Result r = NavMesh::build(in);
   if (engine_.checkOnly) {
     // No agent walks here: the crowd (a few megabytes to set up) is left out, and with it the queries;
     // the mesh stays for sceneAccepted to keep.
+    NavMesh::Result r = NavMesh::build(in);
     install(nullptr);
     mesh_ = std::move(r.mesh);
     if (!mesh_) throw SceneRefused(r.error);
     return;
   }
-  install(std::move(r.mesh));
-  if (!mesh_) throw SceneRefused(r.error);
+  const std::string error = buildAndInstall(in);
+  if (!mesh_) throw SceneRefused(error);
 }
 
 // Only a scene that every system has taken leaves its mesh in the cache: a refused one is not built
@@ -199,13 +219,55 @@ void NavigationSystem::sceneAccepted(const std::vector<GameObject*>& /*roots*/) 
 std::string NavigationSystem::rebuild() {
   everBuilt_ = true;
   bool hasAgents = false;
-  NavMesh::Result r = NavMesh::build(gather(engine_.roots(), hasAgents));
-  install(std::move(r.mesh));
+  const std::string error = buildAndInstall(gather(engine_.roots(), hasAgents));
   if (mesh_) mesh_->keep();  // no scene check stands between this build and play
-  return r.error;
+  return error;
 }
 
-void NavigationSystem::install(std::unique_ptr<NavMesh> mesh) {
+// Setting up the crowd is mostly touching fresh memory, every place's corridor, which takes a good
+// part of what a cached mesh takes to load and is on the way to the first frame; it needs only the
+// mesh's address, so it is done on a thread while the mesh is built or read into that address.
+std::string NavigationSystem::buildAndInstall(const NavMeshInput& in) {
+  struct Pending {  // what is not handed over yet; the crowd and the query go before the mesh
+    dtNavMesh* nav = nullptr;
+    dtNavMeshQuery* query = nullptr;
+    dtCrowd* crowd = nullptr;
+    ~Pending() {
+      dtFreeCrowd(crowd);
+      dtFreeNavMeshQuery(query);
+      dtFreeNavMesh(nav);
+    }
+  } p;
+  p.nav = dtAllocNavMesh();
+  if (!p.nav) throw std::bad_alloc();
+  bool ready = false;
+  NavMesh::Result r;
+  {
+    const float radius = in.agentRadius;
+    auto setUp = [&p, &ready, radius] { ready = setUpCrowd(p.nav, radius, p.query, p.crowd); };
+    std::jthread helper;  // joined on the way out of this block, whatever the build does
+    try {
+      helper = std::jthread(setUp);
+    } catch (const std::system_error&) {
+      setUp();  // no thread to spare
+    }
+    r = NavMesh::build(in, p.nav);
+  }
+  if (!r.mesh) {
+    install(nullptr);
+    return r.error;
+  }
+  p.nav = nullptr;  // the mesh's now
+  if (!ready) {
+    dtFreeCrowd(std::exchange(p.crowd, nullptr));
+    dtFreeNavMeshQuery(std::exchange(p.query, nullptr));
+    throw std::bad_alloc();
+  }
+  install(std::move(r.mesh), std::exchange(p.query, nullptr), std::exchange(p.crowd, nullptr));
+  return {};
+}
+
+void NavigationSystem::install(std::unique_ptr<NavMesh> mesh, dtNavMeshQuery* query, dtCrowd* crowd) {
   for (auto* a : on_) {
     a->crowdIndex_ = -1;
     a->targetSet_ = false;
@@ -220,18 +282,8 @@ void NavigationSystem::install(std::unique_ptr<NavMesh> mesh) {
   dtFreeNavMeshQuery(query_);
   query_ = nullptr;
   mesh_ = std::move(mesh);
-  if (!mesh_) return;
-  query_ = dtAllocNavMeshQuery();
-  crowd_ = dtAllocCrowd();
-  if (!query_ || dtStatusFailed(query_->init(&mesh_->detour(), kQueryNodes)) || !crowd_ ||
-      !crowd_->init(kMaxAgents, neighbourGridRadius(mesh_->agentRadius()), &mesh_->detour())) {
-    throw std::bad_alloc();
-  }
-  dtObstacleAvoidanceParams avoid = *crowd_->getObstacleAvoidanceParams(kAvoidanceSetting);
-  avoid.adaptiveDivs = 5;
-  avoid.adaptiveRings = 2;
-  avoid.adaptiveDepth = 1;
-  crowd_->setObstacleAvoidanceParams(kAvoidanceSetting, &avoid);
+  query_ = query;
+  crowd_ = crowd;
 }
 
 bool NavigationSystem::nearest(const glm::vec3& p, unsigned int& ref, glm::vec3& out) const {

@@ -122,8 +122,12 @@ class NavigationSystem : public EngineSystem {
   /// Gathers the boxes and agent sizes of the trees under `roots`; `hasAgents` tells whether any agent
   /// sized them.
   NavMeshInput gather(const std::vector<GameObject*>& roots, bool& hasAgents);
-  /// Makes `mesh` current, with a fresh crowd; every agent that is on is put down again.
-  void install(std::unique_ptr<NavMesh> mesh);
+  /// Builds the mesh of `in` and makes it current with a fresh crowd (install); returns why there is
+  /// none, or "" when there is one.
+  std::string buildAndInstall(const NavMeshInput& in);
+  /// Makes `mesh` current with `query` and `crowd` (made for it, or none without a mesh); every agent
+  /// that is on is put down again.
+  void install(std::unique_ptr<NavMesh> mesh, dtNavMeshQuery* query = nullptr, dtCrowd* crowd = nullptr);
   bool nearest(const glm::vec3& p, unsigned int& ref, glm::vec3& out) const;
   bool place(NavMeshAgent& a);
   void leaveCrowd(NavMeshAgent& a);
