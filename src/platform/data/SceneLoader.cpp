@@ -691,6 +691,7 @@ JsonSceneSource::JsonSceneSource(std::filesystem::path levelsDir, const std::fil
   // the others are read on a thread while it builds and checks its scene, and taken in by validate
   // (settleReads) before it hears the children, where a fault in them is told as it would be here.
   // Any fault in the paths or in its own file is told here, with every file read, as before.
+  bool allRead = false;
   if (earlyKeep_ >= 0 && std::none_of(failed.begin(), failed.end(), [](const auto& f) { return bool(f); })) {
     const auto k = static_cast<std::size_t>(earlyKeep_);
     auto others = std::make_unique<OtherReads>();
@@ -727,18 +728,25 @@ JsonSceneSource::JsonSceneSource(std::filesystem::path levelsDir, const std::fil
       drain.done = true;
       return;
     }
-    // An earlier file's fault is the one to tell: wait for them all.
+    // An earlier file's fault is the one to tell: wait for them all, and tell the first below.
     others->thread = {};
     scenes_.clear();
     failed = std::move(others->failed);
     read = std::move(others->read);
     failed[k] = ownFault;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (failed[i]) std::rethrow_exception(failed[i]);
-      if (i != k) scenes_.push_back(sceneFileOf(rels[i], read[i]));
-    }
-    std::rethrow_exception(ownFault);
+    allRead = true;
   }
+  if (!allRead) readAll(rels, read, failed);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (failed[i]) std::rethrow_exception(failed[i]);
+    scenes_.push_back(sceneFileOf(rels[i], read[i]));
+  }
+  drain.done = true;
+}
+
+void JsonSceneSource::readAll(const std::vector<std::string>& rels, std::vector<Json>& read,
+                              std::vector<std::exception_ptr>& failed) {
+  const std::size_t n = rels.size();
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < n;) {
@@ -760,11 +768,6 @@ JsonSceneSource::JsonSceneSource(std::filesystem::path levelsDir, const std::fil
     work();
     for (auto& t : threads) t.join();
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (failed[i]) std::rethrow_exception(failed[i]);
-    scenes_.push_back(sceneFileOf(rels[i], read[i]));
-  }
-  drain.done = true;
 }
 
 void JsonSceneSource::settleReads() {

@@ -220,6 +220,10 @@ class JsonSceneSource final : public SceneSource {
   /// Takes in the files of reads_ (waiting for its thread) and throws the first fault among them in
   /// build order; once done, or without reads_, does nothing.
   void settleReads();
+  /// Reads the scene files `rels` several at a time, each into `read` or its fault into `failed`
+  /// (a path already failed is skipped).
+  void readAll(const std::vector<std::string>& rels, std::vector<nlohmann::json>& read,
+               std::vector<std::exception_ptr>& failed);
   std::unique_ptr<OtherReads> reads_;
   std::vector<Checker> early_;  // children started by the constructor, by build index, for validate
   int earlyKeep_ = -1;          // the scene they left to this process
