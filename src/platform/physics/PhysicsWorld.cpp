@@ -573,8 +573,7 @@ bool PhysicsWorld::gone(const GameObject& o) const {
 }
 
 bool PhysicsWorld::wanted(const Entry& en, std::uint32_t mask, bool includeTriggers) {
-  const int l = en.object->layer();
-  return l >= 0 && l < 32 && ((mask >> l) & 1u) != 0 && (includeTriggers || !en.collider->trigger);
+  return (includeTriggers || !en.collider->trigger) && onLayer(*en.collider, mask);
 }
 
 bool PhysicsWorld::onLayer(const Collider& c, std::uint32_t mask) {
@@ -679,7 +678,7 @@ int PhysicsWorld::sphereCastAll(const glm::vec3& origin, float radius, const glm
 
   castHits_.clear();
   auto consider = [&](const Entry& en, const WorldShape& shape) {
-    if ((!includeTriggers && en.collider->trigger) || !onLayer(*en.collider, layerMask)) return;
+    if (!wanted(en, layerMask, includeTriggers)) return;
     if (!shape.bounds().overlaps(area) || gone(*en.object)) return;
     const Contact start = shapeContact(probe, shape);
     if (start.separation <= 0.0f) {
@@ -712,7 +711,7 @@ int PhysicsWorld::overlapSphere(const glm::vec3& center, float radius, std::uint
   overlapScratch_.clear();
   auto consider = [&](std::uint32_t e, const WorldShape& shape) {
     const Entry& en = entries_[e];
-    if ((!includeTriggers && en.collider->trigger) || !onLayer(*en.collider, layerMask)) return;
+    if (!wanted(en, layerMask, includeTriggers)) return;
     if (!shape.bounds().overlaps(area) || gone(*en.object)) return;
     if (shapesOverlap(probe, shape)) overlapScratch_.push_back(e);
   };
