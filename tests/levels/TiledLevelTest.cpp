@@ -76,8 +76,12 @@ TEST(TiledLevel, EveryCopyOfBeeGladeWorksOnItsOwnAndTheGroundsJoin) {
     ++areas[k];
     ASSERT_NE(area->placeActivate.get(), nullptr);
     EXPECT_EQ(copyOf(area->placeActivate.get()), k) << area->saveName;
-    if (GameObject* next = area->nextObjectToBuy.get()) EXPECT_EQ(copyOf(next), k) << area->saveName;
-    if (auto* price = area->moneyTxt.get()) EXPECT_EQ(copyOf(&price->gameObject()), k) << area->saveName;
+    if (GameObject* next = area->nextObjectToBuy.get()) {
+      EXPECT_EQ(copyOf(next), k) << area->saveName;
+    }
+    if (auto* price = area->moneyTxt.get()) {
+      EXPECT_EQ(copyOf(&price->gameObject()), k) << area->saveName;
+    }
     EXPECT_TRUE(area->placeActivate.get()->activeSelf()) << "bought in every copy: " << area->saveName;
   }
   for (KazanFireController* cauldron : all<KazanFireController>(engine)) {

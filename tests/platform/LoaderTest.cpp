@@ -201,8 +201,9 @@ TEST_F(Loader, TemplatesReadAheadAreRefusedAsWhenReadInTurnAndLinksStayInside) {
       EXPECT_EQ(find("T")->get<Probe>()->count, 3);
     } else {
       EXPECT_NE(why.find(c.mentions), std::string::npos) << c.tmpl << "\n -> " << why;
-      if (std::string(c.tmpl) == "templates/Broken.json")
+      if (std::string(c.tmpl) == "templates/Broken.json") {
         EXPECT_NE(why.find("templates/Broken.json"), std::string::npos) << why;
+      }
     }
     reopen();
   }
