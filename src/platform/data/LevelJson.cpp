@@ -1,5 +1,8 @@
 #include "platform/data/LevelJson.h"
 
+#include <charconv>
+#include <cstdint>
+#include <system_error>
 #include <vector>
 
 #include "platform/data/BoundedFile.h"
@@ -85,6 +88,189 @@ class CheckingReader {
   std::size_t position_ = std::string::npos;
 };
 
+// Level files are read at every start, by every checking process, and the library's reader spends most
+// of its time on what only an error message needs (the position and the text of each token). A file
+// that is plainly well formed is therefore read by this plain descent, which builds the same document;
+// whatever it does not take plainly (escapes other than the short ones, any byte outside ASCII, a number
+// outside the plain ranges, nesting near the limit, any fault at all) makes it give up, and the file is
+// read again by the checking reader, whose document or refusal is the one that counts.
+class PlainReader {
+ public:
+  PlainReader(const char* begin, const char* end) : p_(begin), end_(end) {}
+
+  bool document(Json& out) {
+    space();
+    if (!value(out, 0)) return false;
+    space();
+    return p_ == end_;
+  }
+
+ private:
+  void space() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+  bool take(char c) {
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+  bool word(const char* w, std::size_t n) {
+    if (static_cast<std::size_t>(end_ - p_) < n || std::char_traits<char>::compare(p_, w, n) != 0) return false;
+    p_ += n;
+    return true;
+  }
+
+  bool value(Json& out, int depth) {
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{': return object(out, depth + 1);
+      case '[': return array(out, depth + 1);
+      case '"': {
+        std::string s;
+        if (!string(s)) return false;
+        out = std::move(s);
+        return true;
+      }
+      case 't':
+        if (!word("true", 4)) return false;
+        out = true;
+        return true;
+      case 'f':
+        if (!word("false", 5)) return false;
+        out = false;
+        return true;
+      case 'n':
+        if (!word("null", 4)) return false;
+        out = nullptr;
+        return true;
+      default: return number(out);
+    }
+  }
+
+  bool object(Json& out, int depth) {
+    if (depth >= limits::kJsonDepth) return false;
+    ++p_;
+    out = Json(Json::value_t::object);
+    auto& members = out.get_ref<Json::object_t&>();
+    space();
+    if (take('}')) return true;
+    std::string key;
+    for (;;) {
+      if (!string(key)) return false;
+      space();
+      if (!take(':')) return false;
+      space();
+      // A repeated key keeps its place and takes the later value, as the library's builder does.
+      Json& slot = members[key];
+      slot = Json();
+      if (!value(slot, depth)) return false;
+      space();
+      if (take('}')) return true;
+      if (!take(',')) return false;
+      space();
+    }
+  }
+
+  bool array(Json& out, int depth) {
+    if (depth >= limits::kJsonDepth) return false;
+    ++p_;
+    out = Json(Json::value_t::array);
+    auto& items = out.get_ref<Json::array_t&>();
+    space();
+    if (take(']')) return true;
+    for (;;) {
+      items.emplace_back();
+      if (!value(items.back(), depth)) return false;
+      space();
+      if (take(']')) return true;
+      if (!take(',')) return false;
+      space();
+    }
+  }
+
+  bool string(std::string& out) {
+    if (!take('"')) return false;
+    out.clear();
+    for (;;) {
+      const char* run = p_;
+      while (p_ != end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
+             static_cast<unsigned char>(*p_) < 0x80)
+        ++p_;
+      out.append(run, p_);
+      if (p_ == end_) return false;
+      if (*p_ == '"') {
+        ++p_;
+        return true;
+      }
+      if (*p_ != '\\' || end_ - p_ < 2) return false;  // a control byte, or text the library checks as UTF-8
+      char c = p_[1];
+      switch (c) {
+        case '"': case '\\': case '/': break;
+        case 'b': c = '\b'; break;
+        case 'f': c = '\f'; break;
+        case 'n': c = '\n'; break;
+        case 'r': c = '\r'; break;
+        case 't': c = '\t'; break;
+        default: return false;  // \u and anything unknown
+      }
+      out += c;
+      p_ += 2;
+    }
+  }
+
+  // The library's kinds: a number without fraction or exponent is a whole one (signed when it has a
+  // minus, else unsigned) if it fits, anything else a double; a whole number that does not fit, or a
+  // double out of range, is left to it.
+  bool number(Json& out) {
+    const char* start = p_;
+    auto digits = [this] {
+      const char* from = p_;
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+      return p_ != from;
+    };
+    take('-');
+    if (p_ == end_) return false;
+    if (*p_ == '0') {
+      ++p_;
+    } else if (!digits()) {
+      return false;
+    }
+    bool whole = true;
+    if (take('.')) {
+      whole = false;
+      if (!digits()) return false;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      whole = false;
+      ++p_;
+      if (!take('+')) take('-');
+      if (!digits()) return false;
+    }
+    if (whole && *start == '-') {
+      std::int64_t v = 0;
+      const auto r = std::from_chars(start, p_, v);
+      if (r.ec != std::errc() || r.ptr != p_) return false;
+      out = static_cast<Json::number_integer_t>(v);
+      return true;
+    }
+    if (whole) {
+      std::uint64_t v = 0;
+      const auto r = std::from_chars(start, p_, v);
+      if (r.ec != std::errc() || r.ptr != p_) return false;
+      out = static_cast<Json::number_unsigned_t>(v);
+      return true;
+    }
+    double v = 0;
+    const auto r = std::from_chars(start, p_, v);
+    if (r.ec != std::errc() || r.ptr != p_) return false;
+    out = static_cast<Json::number_float_t>(v);
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+};
+
 }  // namespace
 
 std::string jsonPointerToken(const std::string& key) {
@@ -100,6 +286,8 @@ std::string jsonPointerToken(const std::string& key) {
 
 Json parseLevelJson(const std::string& text, const std::string& shownName) {
   Json doc;
+  if (PlainReader(text.data(), text.data() + text.size()).document(doc)) return doc;
+  doc = Json();
   CheckingReader reader(doc);
   // A pointer range: the library reads it faster than string iterators.
   if (!Json::sax_parse(text.data(), text.data() + text.size(), &reader)) {

@@ -1,9 +1,9 @@
 // Parsing a level file's JSON within the limits of Limits.h, with errors that say where.
 //
-// The text is first walked by a SAX reader that keeps the JSON path of where it is, so that nesting
-// beyond kJsonDepth, a number no double can hold (1e400) or broken syntax is refused naming the file,
-// the path and the line; only then is the document built. Building it is iterative in the JSON library,
-// and every later walk over it recurses at most kJsonDepth deep.
+// A file that is plainly well formed is read by a quick descent that builds the library's document;
+// any other is walked by a SAX reader that keeps the JSON path of where it is, so that nesting beyond
+// kJsonDepth, a number no double can hold (1e400) or broken syntax is refused naming the file, the path
+// and the line. Neither goes deeper than kJsonDepth, nor does any later walk over the document.
 #pragma once
 
 #include <string>

@@ -9,7 +9,6 @@
 #include <exception>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -71,33 +70,66 @@ class BuildContext final : public LoadContext {
   std::vector<std::function<void()>> fixups_;
 };
 
-void readPose(GameObject& o, const Json& j, BuildContext& cx, const std::string& p) {
-  if (auto it = j.find("position"); it != j.end()) {
+// An object's fields, found in one pass over its keys: a level names thousands of objects, and looking
+// each field up by name on its own took a good part of a scene's build.
+struct ObjectFields {
+  const Json* name = nullptr;
+  const Json* tag = nullptr;
+  const Json* layer = nullptr;
+  const Json* active = nullptr;
+  const Json* position = nullptr;
+  const Json* rotation = nullptr;
+  const Json* scale = nullptr;
+  const Json* components = nullptr;
+  const Json* children = nullptr;
+  const Json* placed = nullptr;  // "template"
+
+  /// Where the field called `k` goes; null for a name that is no object field.
+  const Json** slot(const std::string& k) {
+    switch (k.size()) {
+      case 3: return k == "tag" ? &tag : nullptr;
+      case 4: return k == "name" ? &name : nullptr;
+      case 5: return k == "layer" ? &layer : k == "scale" ? &scale : nullptr;
+      case 6: return k == "active" ? &active : nullptr;
+      case 8:
+        return k == "position"   ? &position
+               : k == "rotation" ? &rotation
+               : k == "children" ? &children
+               : k == "template" ? &placed
+                                 : nullptr;
+      case 10: return k == "components" ? &components : nullptr;
+      default: return nullptr;
+    }
+  }
+};
+
+void readPose(GameObject& o, const ObjectFields& f, BuildContext& cx, const std::string& p) {
+  if (const Json* it = f.position) {
     glm::vec3 v;
     FieldCodec<glm::vec3>::read(v, *it, cx, p + "/position");
     o.setLocalPosition(v);
   }
-  if (auto it = j.find("rotation"); it != j.end()) {
+  if (const Json* it = f.rotation) {
     glm::vec3 v;
     FieldCodec<glm::vec3>::read(v, *it, cx, p + "/rotation");
     o.setLocalEulerAngles(v);
   }
-  if (auto it = j.find("scale"); it != j.end()) {
+  if (const Json* it = f.scale) {
     glm::vec3 v;
     FieldCodec<glm::vec3>::read(v, *it, cx, p + "/scale");
     o.setLocalScale(v);
   }
-  if (auto it = j.find("tag"); it != j.end()) {
+  if (const Json* it = f.tag) {
     std::string t;
     FieldCodec<std::string>::read(t, *it, cx, p + "/tag");
     o.setTag(t);
   }
-  if (auto it = j.find("layer"); it != j.end()) {
+  if (const Json* it = f.layer) {
     int l = 0;
     FieldCodec<int>::read(l, *it, cx, p + "/layer", Range{0, 31});
     o.setLayer(l);
   }
-  if (auto it = j.find("active"); it != j.end()) {
+  if (const Json* it = f.active) {
     bool a = true;
     FieldCodec<bool>::read(a, *it, cx, p + "/active");
     o.setActive(a);
@@ -106,9 +138,8 @@ void readPose(GameObject& o, const Json& j, BuildContext& cx, const std::string&
 
 GameObject* buildObject(const Json& j, BuildContext& cx, const std::string& p, GameObject* parent, int depth);
 
-void buildChildren(const Json& j, BuildContext& cx, const std::string& p, GameObject* o, int depth) {
-  auto it = j.find("children");
-  if (it == j.end()) return;
+void buildChildren(const Json* it, BuildContext& cx, const std::string& p, GameObject* o, int depth) {
+  if (!it) return;
   if (!it->is_array()) detail::expected(cx, p + "/children", "an array of objects", *it);
   for (std::size_t i = 0; i < it->size(); ++i)
     buildObject((*it)[i], cx, p + "/children/" + std::to_string(i), o, depth + 1);
@@ -124,19 +155,18 @@ void buildChildren(const Json& j, BuildContext& cx, const std::string& p, GameOb
 GameObject* buildObject(const Json& j, BuildContext& cx, const std::string& p, GameObject* parent, int depth) {
   if (depth > limits::kObjectDepth) tooDeep(cx.file(), p);
   if (!j.is_object()) detail::expected(cx, p, "an object", j);
-  static const std::set<std::string, std::less<>> kObjectKeys = {"name", "tag", "layer", "active", "position",
-                                                                 "rotation", "scale", "components", "children",
-                                                                 "template"};
-  for (auto& [k, v] : j.items()) {
-    (void)v;
-    if (!kObjectKeys.count(k))
-      cx.fail(p + "/" + k, "no such object field (name, tag, layer, active, position, rotation, scale, "
-                           "components, children, template)");
+  ObjectFields f;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const Json** slot = f.slot(it.key());
+    if (!slot)
+      cx.fail(p + "/" + it.key(), "no such object field (name, tag, layer, active, position, rotation, scale, "
+                                  "components, children, template)");
+    *slot = &*it;
   }
   GameObject* o = nullptr;
-  if (auto t = j.find("template"); t != j.end()) {
+  if (const Json* t = f.placed) {
     if (!t->is_string()) detail::expected(cx, p + "/template", "a template path relative to levels/", *t);
-    if (j.contains("components")) cx.fail(p + "/components", "no components on a template instance");
+    if (f.components) cx.fail(p + "/components", "no components on a template instance");
     auto tmpl = cx.loadTemplate(t->get<std::string>(), p + "/template");
     o = cx.lib_.buildPlaced(cx.engine_, *tmpl);
     if (parent) {
@@ -149,21 +179,20 @@ GameObject* buildObject(const Json& j, BuildContext& cx, const std::string& p, G
       o->setLocalScale(ls);
     }
   } else {
-    auto n = j.find("name");
-    if (n == j.end() || !n->is_string() || n->get<std::string>().empty())
-      cx.fail(p + "/name", "a non-empty object name");
-    o = cx.engine_.createStaged(n->get<std::string>(), parent);
+    const Json* n = f.name;
+    if (!n || !n->is_string() || n->get_ref<const std::string&>().empty()) cx.fail(p + "/name", "a non-empty object name");
+    o = cx.engine_.createStaged(n->get_ref<const std::string&>(), parent);
   }
-  if (auto n = j.find("name"); n != j.end()) {
-    if (!n->is_string() || n->get<std::string>().empty()) cx.fail(p + "/name", "a non-empty object name");
-    const std::string name = n->get<std::string>();
+  if (const Json* n = f.name) {
+    if (!n->is_string() || n->get_ref<const std::string&>().empty()) cx.fail(p + "/name", "a non-empty object name");
+    const std::string& name = n->get_ref<const std::string&>();
     if (name.find('/') != std::string::npos) cx.fail(p + "/name", "a name without '/'");
     o->setName(name);
   }
   if (!parent) cx.roots_.push_back(o);
-  readPose(*o, j, cx, p);
+  readPose(*o, f, cx, p);
 
-  if (auto cs = j.find("components"); cs != j.end()) {
+  if (const Json* cs = f.components) {
     if (!cs->is_array()) detail::expected(cx, p + "/components", "an array of components", *cs);
     for (std::size_t i = 0; i < cs->size(); ++i) {
       const Json& cj = (*cs)[i];
@@ -190,7 +219,7 @@ GameObject* buildObject(const Json& j, BuildContext& cx, const std::string& p, G
       }
     }
   }
-  buildChildren(j, cx, p, o, depth);
+  buildChildren(f.children, cx, p, o, depth);
   return o;
 }
 
