@@ -4,8 +4,9 @@
 // among 2N static boxes, turned every which way, half of them triggers, on a square sized so that a
 // mover meets the same number of neighbours whatever N. The boxes go on as densely on a band around the
 // square, so that the movers near its edge (a third of them at N = 64) meet as many as the rest: else a
-// small crowd has less to do per mover, and the step would seem to grow faster than the crowd. Each step the bodies move, solid bodies are
-// pushed out of solid boxes (the contacts), and the trigger pairs are found.
+// small crowd has less to do per mover, and the step would seem to grow faster than the crowd. Each
+// step the bodies move, solid bodies are pushed out of solid boxes (the contacts), and the trigger
+// pairs are found. A row steps several such layouts in turn (see layoutsFor).
 //
 // Ours is a whole engine step. Bullet's peer moves the same objects the same way, pushes them with the
 // same contact code against its static tree, updates its proxies, lets btDbvtBroadphase find the
@@ -48,6 +49,28 @@ struct Lcg {
   }
 };
 
+/// Layout 0 is the one these rows have always stepped; the others start the sequence elsewhere.
+Lcg lcgFor(int layout) {
+  Lcg r;
+  if (layout > 0) {
+    std::uint32_t x = static_cast<std::uint32_t>(layout) * 0x9E3779B9u;
+    x ^= x >> 16;
+    x *= 0x85EBCA6Bu;
+    x ^= x >> 13;
+    r.s = x;
+  }
+  return r;
+}
+
+// One random layout of a small crowd is no fair sample: how many of 64 movers stand in boxes and are
+// pushed out (the costliest work of a step) varies from layout to layout, and with it the instructions
+// a step spends per mover (3,200 to 4,160 over eight layouts of 64, 3,430 to 3,640 over eight of
+// 1024; the first layout of 64 was the lightest), so a row's figure, and the scaling ratios with it,
+// told as much about the layout as about the step. Each count is therefore timed over layouts holding
+// this many movers between them (one layout from 4096 movers up).
+constexpr int kMoversPerRow = 4096;
+int layoutsFor(int movers) { return std::max(1, kMoversPerRow / movers); }
+
 struct Scene {
   Engine engine;
   std::vector<Collider*> colliders;  // statics first, then movers, in creation order
@@ -62,8 +85,8 @@ float sideFor(int count) { return 3.0f * std::sqrt(static_cast<float>(count)); }
 constexpr float kBand = 6.0f;
 
 /// `statics` boxes on the square of `side` (m), and as many again per area on the band around it.
-void build(Scene& s, int movers, int statics, float side) {
-  Lcg r;
+void build(Scene& s, int movers, int statics, float side, int layout = 0) {
+  Lcg r = lcgFor(layout);
   const float outer = side + 2.0f * kBand;
   s.statics = static_cast<int>(std::lround(static_cast<double>(statics) * outer * outer / (side * side)));
   for (int i = 0; i < s.statics; ++i) {
@@ -267,11 +290,11 @@ std::string firstOf(const PairList& from, const PairList& without, const Scene& 
          " with " + std::to_string(only[0].second) + " at " + at(only[0].second);
 }
 
-/// Runs ours and the peer side by side; returns what first differs, or nothing.
-std::string compare(int movers) {
+/// Runs ours and the peer side by side on one layout; returns what first differs, or nothing.
+std::string compare(int movers, int layout) {
   Scene ours, theirs;
-  build(ours, movers, 2 * movers, sideFor(movers));
-  build(theirs, movers, 2 * movers, sideFor(movers));
+  build(ours, movers, 2 * movers, sideFor(movers), layout);
+  build(theirs, movers, 2 * movers, sideFor(movers), layout);
   BulletPeer peer(theirs);
   const auto index = indexOf(ours);
   int frameA = 0, frameB = 0;
@@ -291,16 +314,50 @@ std::string compare(int movers) {
   return {};
 }
 
+/// Every layout of a row, each with its own count of steps for turnBack.
+struct Layouts {
+  std::vector<std::unique_ptr<Scene>> scenes;
+  std::vector<int> frames;
+  explicit Layouts(int movers) {
+    for (int k = 0; k < layoutsFor(movers); ++k) {
+      scenes.push_back(std::make_unique<Scene>());
+      build(*scenes.back(), movers, 2 * movers, sideFor(movers), k);
+    }
+    frames.assign(scenes.size(), 0);
+  }
+};
+
+/// Steps one layout for a block of steps, then the next. The switch and two steps that bring the next
+/// layout's data back into the caches are not timed: each layout is timed as a lone scene runs, warm.
+template <class Step>
+void stepLayouts(benchmark::State& state, int count, Step&& step) {
+  constexpr int kBlock = 50;
+  int layout = 0, inBlock = 0;
+  for (auto _ : state) {
+    if (inBlock == kBlock) {
+      state.PauseTiming();
+      layout = (layout + 1) % count;
+      step(layout);
+      step(layout);
+      inBlock = 0;
+      state.ResumeTiming();
+    }
+    step(layout);
+    ++inBlock;
+  }
+}
+
 void BM_PhysicsStepByMovers(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  Scene s;
-  build(s, n, 2 * n, sideFor(n));
-  int frame = 0;
-  for (auto _ : state) {
-    turnBack(s, frame);
-    s.engine.runFrame(Time::kPhysicsStep);
-  }
-  state.counters["pairs"] = static_cast<double>(PhysicsWorld::of(s.engine)->triggerPairCount());
+  Layouts l(n);
+  stepLayouts(state, static_cast<int>(l.scenes.size()), [&](int k) {
+    turnBack(*l.scenes[k], l.frames[k]);
+    l.scenes[k]->engine.runFrame(Time::kPhysicsStep);
+  });
+  std::size_t pairs = 0;
+  for (const auto& s : l.scenes) pairs += PhysicsWorld::of(s->engine)->triggerPairCount();
+  state.counters["pairs"] = static_cast<double>(pairs) / static_cast<double>(l.scenes.size());
+  state.counters["layouts"] = static_cast<double>(l.scenes.size());
   state.SetComplexityN(n);
   state.SetItemsProcessed(state.iterations() * n);
 }
@@ -308,19 +365,22 @@ BENCHMARK(BM_PhysicsStepByMovers)->RangeMultiplier(4)->Range(64, 16384)->Complex
 
 void BM_BulletBroadPhaseByMovers(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  if (const std::string diff = compare(n); !diff.empty()) {
-    state.SkipWithError(("Bullet and ours disagree: " + diff).c_str());
-    return;
-  }
-  Scene s;
-  build(s, n, 2 * n, sideFor(n));
-  BulletPeer peer(s);
-  int frame = 0;
-  for (auto _ : state) {
-    turnBack(s, frame);
-    peer.step(Time::kPhysicsStep);
-  }
-  state.counters["pairs"] = static_cast<double>(peer.pairCount());
+  for (int k = 0; k < layoutsFor(n); ++k)
+    if (const std::string diff = compare(n, k); !diff.empty()) {
+      state.SkipWithError(("Bullet and ours disagree on layout " + std::to_string(k) + ": " + diff).c_str());
+      return;
+    }
+  Layouts l(n);
+  std::vector<std::unique_ptr<BulletPeer>> peers;
+  for (const auto& s : l.scenes) peers.push_back(std::make_unique<BulletPeer>(*s));
+  stepLayouts(state, static_cast<int>(l.scenes.size()), [&](int k) {
+    turnBack(*l.scenes[k], l.frames[k]);
+    peers[k]->step(Time::kPhysicsStep);
+  });
+  std::size_t pairs = 0;
+  for (const auto& p : peers) pairs += p->pairCount();
+  state.counters["pairs"] = static_cast<double>(pairs) / static_cast<double>(peers.size());
+  state.counters["layouts"] = static_cast<double>(peers.size());
   state.SetComplexityN(n);
   state.SetItemsProcessed(state.iterations() * n);
 }
