@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cassert>
 #include <chrono>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -215,8 +216,11 @@ void Engine::destroy(Component* c) {
 
 void Engine::detach(GameObject* o) {
   auto& list = o->parent_ ? o->parent_->children_ : roots_;
-  auto it = std::find(list.begin(), list.end(), o);
-  if (it != list.end()) list.erase(it);
+  // From the back: what leaves a list (a piece picked up or spent, a customer gone) mostly came late,
+  // and the erase moves only what lies behind it, so taking a new object off a level's thousands of
+  // roots costs its distance from the end, not the length of the list.
+  const auto it = std::find(list.rbegin(), list.rend(), o);
+  if (it != list.rend()) list.erase(std::next(it).base());
   o->parent_ = nullptr;
 }
 
