@@ -10,8 +10,8 @@ namespace bg::nav {
 
 namespace {
 
-// Recast's split of a convex polygon by the line coordinate[axis] = x into the part at or below it
-// (out1) and the part at or above it (out2), operation for operation: which cells a triangle covers
+// Recast's split of a convex polygon by the line coordinate[axis] = x into the piece at or below it
+// (out1) and the piece at or above it (out2), operation for operation: which cells a triangle covers
 // depends on the rounding of every clipped corner, so this must round exactly as Recast does.
 // With `Mark`, `om2` tells for each corner of out2 whether it was made by this cut (a corner on the
 // line) or taken from the input, where `im` says the same of the input's corners.
