@@ -1,4 +1,5 @@
 #include "platform/nav/NavMesh.h"
+#include "platform/nav/Rasterize.h"
 
 #include <Recast.h>
 #include <DetourAlloc.h>
@@ -317,8 +318,8 @@ NavMesh::Result NavMesh::build(const NavMeshInput& in, dtNavMesh* into) {
   const std::string failed = "a navigation mesh the builder can make (it failed while ";
   Heightfield hf(rcAllocHeightfield());
   if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) ||
-      !rcRasterizeTriangles(&ctx, soup.verts.data(), static_cast<int>(soup.verts.size() / 3), soup.tris.data(),
-                            soup.areas.data(), static_cast<int>(soup.areas.size()), *hf, cfg.walkableClimb)) {
+      !nav::rasterizeTriangles(&ctx, soup.verts.data(), static_cast<int>(soup.verts.size() / 3), soup.tris.data(),
+                               soup.areas.data(), static_cast<int>(soup.areas.size()), *hf, cfg.walkableClimb)) {
     r.error = failed + "rasterising the colliders)";
     return r;
   }

@@ -5,11 +5,11 @@
 // in a few milliseconds) and deterministically (the same boxes give the same mesh, bit for bit).
 //
 // Algorithm. One Recast tile over the ground's extent: every box is rasterised into a voxel heightfield
-// as its 12 triangles. Only upward faces of ground boxes may be walkable (slope at most kMaxSlope);
-// obstacles are never walkable and are filled solid, so an obstacle's top is no floor and the ground
-// under it is covered, however tall it is. Ledges and low ceilings are filtered,
-// the walkable area is eroded by the agent radius, and watershed regions become polygons of up to six
-// vertices with a height detail mesh.
+// as its 12 triangles (the flat ones more cheaply than Recast does it, to the same spans: Rasterize.h).
+// Only upward faces of ground boxes may be walkable (slope at most kMaxSlope); obstacles are never
+// walkable and are filled solid, so an obstacle's top is no floor and the ground under it is covered,
+// however tall it is. Ledges and low ceilings are filtered, the walkable area is eroded by the agent
+// radius, and watershed regions become polygons of up to six vertices with a height detail mesh.
 //
 // Assumptions. Round colliders reach the builder as the boxes around them (NavigationSystem), which
 // keeps agents a few centimetres further from a trunk than strictly needed. Cell sizes are fixed
