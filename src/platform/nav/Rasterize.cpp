@@ -1,3 +1,6 @@
+// The polygon split and the span insertion below follow Recast's own (recastnavigation, Copyright (c)
+// 2009-2010 Mikko Mononen, zlib licence), altered to skip the cells that need no clipping: they must
+// round and merge exactly as the library does for the heightfield to come out the same.
 #include "platform/nav/Rasterize.h"
 
 #include <Recast.h>
