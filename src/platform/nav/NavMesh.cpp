@@ -1,4 +1,5 @@
 #include "platform/nav/NavMesh.h"
+#include "platform/nav/DistanceStages.h"
 #include "platform/nav/Rasterize.h"
 
 #include <Recast.h>
@@ -330,7 +331,7 @@ NavMesh::Result NavMesh::build(const NavMeshInput& in, dtNavMesh* into) {
 
   Compact chf(rcAllocCompactHeightfield());
   if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf) ||
-      !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) || !rcBuildDistanceField(&ctx, *chf) ||
+      !nav::erodeAndBuildDistanceField(&ctx, cfg.walkableRadius, *chf) ||
       !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
     r.error = failed + "finding the walkable regions)";
     return r;
@@ -450,6 +451,25 @@ std::filesystem::path NavMesh::cacheFile(const NavMeshInput& input) {
   const Prepared pr = prepare(input);
   if (!pr.error.empty() || cacheDir().empty()) return {};
   return cacheFileOf(keyOf(pr, input));
+}
+
+bool NavMesh::compactHeightfield(const NavMeshInput& input, rcCompactHeightfield& out, int& walkableRadius) {
+  const Prepared pr = prepare(input);
+  if (!pr.error.empty()) return false;
+  const rcConfig& cfg = pr.cfg;
+  const Soup& soup = pr.soup;
+  rcContext ctx(false);
+  Heightfield hf(rcAllocHeightfield());
+  if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) ||
+      !rcRasterizeTriangles(&ctx, soup.verts.data(), static_cast<int>(soup.verts.size() / 3), soup.tris.data(),
+                            soup.areas.data(), static_cast<int>(soup.areas.size()), *hf, cfg.walkableClimb))
+    return false;
+  for (const NavBox& b : input.obstacles)
+    if (finite(b)) fillObstacle(ctx, *hf, b, cfg.walkableClimb);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
+  walkableRadius = cfg.walkableRadius;
+  return rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, out);
 }
 
 }  // namespace bg

@@ -36,6 +36,7 @@
 #include "platform/nav/NavMeshCache.h"
 
 class dtNavMesh;
+struct rcCompactHeightfield;
 
 namespace bg {
 
@@ -87,6 +88,10 @@ class NavMesh {
   static std::filesystem::path defaultCacheDir();
   /// The cache file a mesh built from `input` is kept in (under cacheDir()).
   static std::filesystem::path cacheFile(const NavMeshInput& input);
+  /// The compact heightfield a build of `input` erodes, and the radius (in cells) it erodes it by,
+  /// made with Recast's own stages up to there: for tests that hold the later stages to the library's.
+  /// False when the build would refuse the input or the library fails.
+  static bool compactHeightfield(const NavMeshInput& input, rcCompactHeightfield& out, int& walkableRadius);
 
   ~NavMesh();
   NavMesh(const NavMesh&) = delete;
