@@ -3,12 +3,17 @@
 // rocks. A busy level holds a few dozen customers; the frame budget is 16.7 ms.
 #include <benchmark/benchmark.h>
 
+#include <Recast.h>
+
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/nav/DistanceStages.h"
+#include "platform/nav/NavMesh.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/NavMeshSurface.h"
 #include "platform/nav/NavigationSystem.h"
@@ -30,6 +35,33 @@ void BM_NavMeshBuild(benchmark::State& state, int scene) {
   for (auto* r : roots) engine.destroyImmediate(r);
 }
 
+// The erosion and the distance field of a level's mesh build, ours against Recast's, on the compact
+// heightfield the build makes (its areas restored before each run).
+void BM_NavDistanceStages(benchmark::State& state, int scene, bool ours) {
+  Engine engine;
+  JsonSceneSource source(kLevels, kLevels / "build.json");
+  const std::vector<GameObject*> roots = source.build(engine, scene);
+  const NavMeshInput in = NavigationSystem::of(engine)->meshInput(roots);
+  for (auto* r : roots) engine.destroyImmediate(r);
+  rcCompactHeightfield* chf = rcAllocCompactHeightfield();
+  int radius = 0;
+  if (!NavMesh::compactHeightfield(in, *chf, radius)) {
+    state.SkipWithError("no compact heightfield");
+    rcFreeCompactHeightfield(chf);
+    return;
+  }
+  const std::vector<unsigned char> areas(chf->areas, chf->areas + chf->spanCount);
+  rcContext ctx(false);
+  for (auto _ : state) {
+    std::memcpy(chf->areas, areas.data(), areas.size());
+    const bool ok = ours ? nav::erodeAndBuildDistanceField(&ctx, radius, *chf)
+                         : rcErodeWalkableArea(&ctx, radius, *chf) && rcBuildDistanceField(&ctx, *chf);
+    benchmark::DoNotOptimize(ok);
+  }
+  state.counters["spans"] = chf->spanCount;
+  rcFreeCompactHeightfield(chf);
+}
+
 // One benchmark per scene of the build list, named after the scene.
 const bool kSceneBenchmarks = [] {
   try {
@@ -38,6 +70,11 @@ const bool kSceneBenchmarks = [] {
     for (int i = 0; i < source.count(); ++i)
       benchmark::RegisterBenchmark(("BM_NavMeshBuild/" + source.name(i)).c_str(), BM_NavMeshBuild, i)
           ->Unit(benchmark::kMillisecond);
+    for (int i = 0; i < source.count(); ++i)
+      for (const bool ours : {true, false})
+        benchmark::RegisterBenchmark(("BM_NavDistanceStages/" + source.name(i) + (ours ? "/ours" : "/recast")).c_str(),
+                                     BM_NavDistanceStages, i, ours)
+            ->Unit(benchmark::kMicrosecond);
   } catch (const std::exception&) {
     // No levels beside the build: the crowd benchmarks still run.
   }

@@ -146,7 +146,6 @@ TEST(NavDistanceStages, ShippedLevelsGiveRecastsFields) {
     int radius = 0;
     ASSERT_TRUE(NavMesh::compactHeightfield(in, *level, radius)) << source.name(scene);
     EXPECT_GT(level->spanCount, 10000) << source.name(scene);
-    printf("TMP %s %d x %d spans %d multi %d radius %d\n", source.name(scene).c_str(), level->width, level->height, level->spanCount, multiSpanCells(*level), radius);
     for (const int r : {radius, radius + 3, 1}) {
       Compact chf = copyOf(*level);
       EXPECT_EQ(compareStages(*chf, r), "") << source.name(scene) << ", radius " << r;
@@ -161,17 +160,17 @@ TEST(NavDistanceStages, RandomFieldsGiveRecastsFields) {
   std::mt19937 rng(20261224);
   auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const unsigned char kAreas[] = {RC_WALKABLE_AREA, RC_WALKABLE_AREA, RC_WALKABLE_AREA, 1, 2, RC_NULL_AREA};
-  int multi = 0, spans = 0;
+  int multi = 0, spans = 0, oneDeep = 0, deeper = 0;
   for (int round = 0; round < 80; ++round) {
     const int w = uniform(1, 70), h = uniform(1, 70);
-    const int walkableHeight = uniform(2, 16), climb = uniform(0, 4);
+    const int walkableHeight = uniform(1, 16), climb = uniform(0, 4);
     const int layers = uniform(1, 4);
     const int areaKinds = uniform(1, 6);
     const double holes = uniform(0, 30) / 100.0;
     Compact chf = compactOf(w, h, walkableHeight, climb, [&](rcContext& ctx, rcHeightfield& hf) {
       // Each layer is a floor that wanders up and down by a step or two, at its own height.
       for (int layer = 0; layer < layers; ++layer) {
-        const int base = 8 + layer * uniform(6, 30);
+        const int base = 8 + layer * uniform(2, 30);
         for (int z = 0; z < h; ++z)
           for (int x = 0; x < w; ++x) {
             if (std::bernoulli_distribution(holes)(rng)) continue;
@@ -183,11 +182,67 @@ TEST(NavDistanceStages, RandomFieldsGiveRecastsFields) {
       }
     });
     spans += chf->spanCount;
-    multi += multiSpanCells(*chf);
+    const int stacked = multiSpanCells(*chf);
+    multi += stacked;
+    (stacked == 0 ? oneDeep : deeper) += chf->spanCount > 0;
     const int radius = kRadii[round % std::size(kRadii)];
     EXPECT_EQ(compareStages(*chf, radius), "") << "round " << round << ", " << w << " x " << h << ", radius " << radius;
   }
   EXPECT_GT(multi, spans / 10);  // the soups did stack spans
+  // Both kinds of field came up: at most one span a cell (a level's ground), and more.
+  EXPECT_GT(oneDeep, 10);
+  EXPECT_GT(deeper, 10);
+}
+
+// The span connected to span i of cell (x, z) in direction dir, or -1.
+int neighbour(const rcCompactHeightfield& c, int x, int z, int i, int dir) {
+  const int layer = rcGetCon(c.spans[i], dir);
+  if (layer == RC_NOT_CONNECTED) return -1;
+  return static_cast<int>(c.cells[x + rcGetDirOffsetX(dir) + (z + rcGetDirOffsetY(dir)) * c.width].index) + layer;
+}
+
+// Spans whose diagonal neighbour is one span when reached along x first and another along z first.
+int partedDiagonals(const rcCompactHeightfield& c) {
+  int parted = 0;
+  for (int z = 0; z < c.height; ++z)
+    for (int x = 0; x < c.width; ++x) {
+      const rcCompactCell& cell = c.cells[x + z * c.width];
+      for (int i = static_cast<int>(cell.index), end = i + cell.count; i < end; ++i)
+        for (int dir = 0; dir < 4; ++dir) {
+          const int turn = (dir + 1) & 3;
+          const int a = neighbour(c, x, z, i, dir), b = neighbour(c, x, z, i, turn);
+          if (a < 0 || b < 0) continue;
+          const int ax = x + rcGetDirOffsetX(dir), az = z + rcGetDirOffsetY(dir);
+          const int bx = x + rcGetDirOffsetX(turn), bz = z + rcGetDirOffsetY(turn);
+          const int viaA = neighbour(c, ax, az, a, turn), viaB = neighbour(c, bx, bz, b, dir);
+          parted += viaA >= 0 && viaB >= 0 && viaA != viaB;
+        }
+    }
+  return parted;
+}
+
+// Thin floors stacked close, with a high climb: a span's neighbours often connect to different floors
+// of the same diagonal cell, so that it matters which way the diagonal is reached.
+TEST(NavDistanceStages, TangledFieldsGiveRecastsFields) {
+  std::mt19937 rng(11);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  int parted = 0;
+  for (int round = 0; round < 30; ++round) {
+    const int w = uniform(10, 50), h = uniform(10, 50);
+    Compact chf = compactOf(w, h, uniform(1, 2), uniform(3, 6), [&](rcContext& ctx, rcHeightfield& hf) {
+      for (int z = 0; z < h; ++z)
+        for (int x = 0; x < w; ++x)
+          for (int floor = uniform(1, 3); floor > 0; --floor) {
+            const int y = uniform(8, 20);
+            rcAddSpan(&ctx, hf, x, z, static_cast<unsigned short>(y), static_cast<unsigned short>(y + 1),
+                      round % 3 == 0 && uniform(0, 9) == 0 ? 1 : RC_WALKABLE_AREA, 0);
+          }
+    });
+    parted += partedDiagonals(*chf);
+    const int radius = kRadii[round % std::size(kRadii)];
+    EXPECT_EQ(compareStages(*chf, radius), "") << "round " << round << ", " << w << " x " << h << ", radius " << radius;
+  }
+  EXPECT_GT(parted, 1000);
 }
 
 // Flat ground wide enough for distances past a byte: the erosion's distances stop at 255, the distance

@@ -4,9 +4,11 @@
 //
 // Why. Both walk the compact heightfield three or four times, and each step to a neighbour decodes the
 // span's packed connection, looks up the direction's offsets and reads the neighbour cell's first span,
-// again for the diagonals; on a level's big flat ground that was a sixth of the mesh build. Here each
-// span's four neighbours are looked up once into a table (or none, -1) that every pass reads, the
-// boundary marking is done as each span is reached in the first pass, and the erosion's threshold as
+// again for the diagonals; on a level's big flat ground that was a sixth of the mesh build. Here the
+// connections are decoded once for every pass of both stages: a level's ground has one span a cell,
+// so its field is seen as a grid with a border of empty cells, a neighbour a fixed step away and its
+// connection one bit of a byte a cell; any other field gets a table of each span's four neighbours.
+// The edge marking is done as each span is reached in the first pass, and the erosion's threshold as
 // each span gets its last value in the second.
 //
 // Both distances are chamfer distances (2 a straight step, 3 a diagonal one, diagonals reached
