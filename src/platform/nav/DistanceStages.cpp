@@ -129,8 +129,9 @@ struct Cells {
   bool allocate(const rcCompactHeightfield& chf) {
     w = chf.width, h = chf.height, stride = w + 2, spans = chf.spanCount;
     link = static_cast<unsigned char*>(rcAlloc(2 * static_cast<size_t>(places()), RC_ALLOC_TEMP));
+    if (!link) return false;
     area = link + places();
-    return link != nullptr;
+    return true;
   }
   // False when a connection names a layer other than the first, which no such field has (it then
   // goes to the other view).
