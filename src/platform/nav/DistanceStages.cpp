@@ -193,30 +193,37 @@ bool withView(rcContext* ctx, const rcCompactHeightfield& chf, Layout layout, co
 // value.
 template <class V, class T, class Edge, class Done>
 void chamfer(const V& v, T* dist, int far, Edge onEdge, Done done) {
+  // The span a pass has just finished is most often the neighbour the next one reads first (its left
+  // one going forward, its right one going back): its value is kept at hand rather than read back
+  // from where it was just written, which held up every span.
+  int lastPlace = kNoSpan, last = 0;
   v.forward([&](int p, int) {
     int d = 0;
     if (!onEdge(p)) {
       d = far;
       const int a = v.template to<0>(p);
-      d = std::min(d, dist[a] + 2);
       if (const int aa = v.template next<3>(a); aa >= 0) d = std::min(d, dist[aa] + 3);
       const int b = v.template to<3>(p);
       d = std::min(d, dist[b] + 2);
       if (const int bb = v.template next<2>(b); bb >= 0) d = std::min(d, dist[bb] + 3);
+      d = std::min(d, (a == lastPlace ? last : dist[a]) + 2);
     }
     dist[p] = static_cast<T>(d);
+    lastPlace = p, last = d;
   });
+  lastPlace = kNoSpan;
   v.backward([&](int p, int i) {
     int d = dist[p];
     if (d != 0) {
       const int a = v.template to<2>(p);
-      d = std::min(d, dist[a] + 2);
       if (const int aa = v.template next<1>(a); aa >= 0) d = std::min(d, dist[aa] + 3);
       const int b = v.template to<1>(p);
       d = std::min(d, dist[b] + 2);
       if (const int bb = v.template next<0>(b); bb >= 0) d = std::min(d, dist[bb] + 3);
+      d = std::min(d, (a == lastPlace ? last : dist[a]) + 2);
       dist[p] = static_cast<T>(d);
     }
+    lastPlace = p, last = d;
     done(p, i, d);
   });
 }
