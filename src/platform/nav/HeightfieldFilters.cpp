@@ -1,0 +1,369 @@
+// The filters' tests and the compact form's layout and connection search follow Recast's own
+// (recastnavigation, Copyright (c) 2009-2010 Mikko Mononen, zlib licence), rearranged to read the spans
+// from a flat copy and to stop at the first test that settles a span: the results must be the
+// library's, field for field, for the mesh and its cache files to come out the same.
+#include "platform/nav/HeightfieldFilters.h"
+
+#include <Recast.h>
+#include <RecastAlloc.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace bg::nav {
+
+namespace {
+
+// The top of the open space over a column's highest span, as Recast counts it.
+constexpr int kOpenTop = 0xffff;
+// The furthest up its column a neighbour span can be linked: its place must fit a connection's six
+// bits, the last value of which means "none".
+constexpr int kMaxLayers = RC_NOT_CONNECTED - 1;
+
+// Whether a walkable span from `bot` (its top) to `top` (the next span's bottom) in cell (x, y) stands
+// at a ledge, as rcFilterLedgeSpans decides it. Recast takes the lowest floor reachable next to the span
+// and the range of the neighbour floors within a climb of it, and then tests both; the lowest floor
+// only ever goes down, so the first neighbour floor more than a climb below settles it. `Column` gives,
+// for a cell inside the grid, the bottom of its first span and its spans' tops and the bottoms of the
+// spans above them.
+template <class Column>
+bool atLedge(const Column& column, int w, int h, int x, int y, int bot, int top, int walkableHeight, int walkableClimb) {
+  if (kOpenTop < -walkableClimb) return true;  // no neighbour can raise the lowest floor above its start
+  int asmin = bot, asmax = bot;
+  const int nx[4] = {x - 1, x, x + 1, x};
+  const int ny[4] = {y, y + 1, y, y - 1};
+  for (int dir = 0; dir < 4; ++dir) {
+    const int dx = nx[dir], dy = ny[dir];
+    // Off the grid is a drop to minus the climb below the ground.
+    if (dx < 0 || dy < 0 || dx >= w || dy >= h) {
+      if (-walkableClimb - bot < -walkableClimb) return true;
+      continue;
+    }
+    if (column(dx + dy * w, bot, top, walkableHeight, walkableClimb, asmin, asmax)) return true;
+  }
+  return asmax - asmin > walkableClimb;
+}
+
+// One neighbour column's part of that test: true when it has a floor more than a climb below `bot`
+// with room above; else the floors within a climb widen [asmin, asmax].
+inline bool neighbourDrops(int nbot, int ntop, int bot, int top, int walkableHeight, int walkableClimb, int& asmin,
+                           int& asmax) {
+  if (std::min(top, ntop) - std::max(bot, nbot) > walkableHeight) {
+    if (nbot - bot < -walkableClimb) return true;
+    if (std::abs(nbot - bot) <= walkableClimb) {
+      asmin = std::min(asmin, nbot);
+      asmax = std::max(asmax, nbot);
+    }
+  }
+  return false;
+}
+
+// The open space below a neighbour column's first span counts as a floor at minus the climb.
+inline bool belowFirstDrops(int ntop, int bot, int top, int walkableHeight, int walkableClimb) {
+  return std::min(top, ntop) - std::max(bot, -walkableClimb) > walkableHeight && -walkableClimb - bot < -walkableClimb;
+}
+
+// A neighbour column read straight from the heightfield's span lists.
+struct ListColumn {
+  rcSpan* const* spans;
+  bool operator()(int cell, int bot, int top, int walkableHeight, int walkableClimb, int& asmin, int& asmax) const {
+    const rcSpan* ns = spans[cell];
+    if (belowFirstDrops(ns ? static_cast<int>(ns->smin) : kOpenTop, bot, top, walkableHeight, walkableClimb)) return true;
+    for (; ns; ns = ns->next) {
+      const int ntop = ns->next ? static_cast<int>(ns->next->smin) : kOpenTop;
+      if (neighbourDrops(static_cast<int>(ns->smax), ntop, bot, top, walkableHeight, walkableClimb, asmin, asmax))
+        return true;
+    }
+    return false;
+  }
+};
+
+// A span of the flat copy: its bottom, its top and the bottom of the span above it (or kOpenTop).
+struct FlatSpan {
+  std::uint16_t smin, smax, next;
+  std::uint8_t area, unused;
+};
+static_assert(sizeof(FlatSpan) == 8);
+
+// A neighbour column read from the flat copy: cell c's spans are [first[c], first[c + 1]).
+struct FlatColumn {
+  const int* first;
+  const FlatSpan* spans;
+  bool operator()(int cell, int bot, int top, int walkableHeight, int walkableClimb, int& asmin, int& asmax) const {
+    const int b = first[cell], e = first[cell + 1];
+    if (belowFirstDrops(b < e ? static_cast<int>(spans[b].smin) : kOpenTop, bot, top, walkableHeight, walkableClimb))
+      return true;
+    for (int j = b; j < e; ++j)
+      if (neighbourDrops(spans[j].smax, spans[j].next, bot, top, walkableHeight, walkableClimb, asmin, asmax))
+        return true;
+    return false;
+  }
+};
+
+// The header of the compact heightfield and its three arrays, allocated and cleared as Recast does it
+// (in its order, with its messages), for `spanCount` walkable spans.
+bool allocCompact(rcContext* ctx, int walkableHeight, int walkableClimb, const rcHeightfield& hf, int spanCount,
+                  rcCompactHeightfield& chf) {
+  const int w = hf.width, h = hf.height;
+  chf.width = w;
+  chf.height = h;
+  chf.spanCount = spanCount;
+  chf.walkableHeight = walkableHeight;
+  chf.walkableClimb = walkableClimb;
+  chf.maxRegions = 0;
+  rcVcopy(chf.bmin, hf.bmin);
+  rcVcopy(chf.bmax, hf.bmax);
+  chf.bmax[1] += static_cast<float>(walkableHeight) * hf.ch;
+  chf.cs = hf.cs;
+  chf.ch = hf.ch;
+  chf.cells = static_cast<rcCompactCell*>(rcAlloc(sizeof(rcCompactCell) * w * h, RC_ALLOC_PERM));
+  if (!chf.cells) {
+    ctx->log(RC_LOG_ERROR, "rcBuildCompactHeightfield: Out of memory 'chf.cells' (%d)", w * h);
+    return false;
+  }
+  std::memset(chf.cells, 0, sizeof(rcCompactCell) * w * h);
+  chf.spans = static_cast<rcCompactSpan*>(rcAlloc(sizeof(rcCompactSpan) * spanCount, RC_ALLOC_PERM));
+  if (!chf.spans) {
+    ctx->log(RC_LOG_ERROR, "rcBuildCompactHeightfield: Out of memory 'chf.spans' (%d)", spanCount);
+    return false;
+  }
+  std::memset(chf.spans, 0, sizeof(rcCompactSpan) * spanCount);
+  chf.areas = static_cast<unsigned char*>(rcAlloc(sizeof(unsigned char) * spanCount, RC_ALLOC_PERM));
+  if (!chf.areas) {
+    ctx->log(RC_LOG_ERROR, "rcBuildCompactHeightfield: Out of memory 'chf.areas' (%d)", spanCount);
+    return false;
+  }
+  std::memset(chf.areas, RC_NULL_AREA, sizeof(unsigned char) * spanCount);
+  return true;
+}
+
+// A walkable span's compact form: from its top up to the next span's bottom, the height clamped to
+// the eight bits it has; its connections are set afterwards.
+inline void putSpan(rcCompactHeightfield& chf, int idx, int bot, int top, unsigned char area) {
+  rcCompactSpan& cs = chf.spans[idx];
+  cs.y = static_cast<unsigned short>(rcClamp(bot, 0, 0xffff));
+  cs.h = static_cast<unsigned char>(rcClamp(top - bot, 0, 0xff));
+  chf.areas[idx] = area;
+}
+
+// Which span of neighbour cell `nc` span (sy, stop) links to, as its place in that column: the first
+// with a shared opening at least walkableHeight tall and a floor within a climb. A link further up than
+// kMaxLayers is left out (RC_NOT_CONNECTED), noting how far up it was.
+inline int linkTo(const rcCompactHeightfield& chf, const rcCompactCell& nc, int sy, int stop, int walkableHeight,
+                  int walkableClimb, int& tooHigh) {
+  const int b = static_cast<int>(nc.index), e = static_cast<int>(nc.index + nc.count);
+  for (int k = b; k < e; ++k) {
+    const rcCompactSpan& ns = chf.spans[k];
+    const int nsy = ns.y;
+    const int bot = std::max(sy, nsy);
+    const int top = std::min(stop, nsy + static_cast<int>(ns.h));
+    if (top - bot >= walkableHeight && std::abs(nsy - sy) <= walkableClimb) {
+      const int lidx = k - b;
+      if (lidx > kMaxLayers) {
+        tooHigh = std::max(tooHigh, lidx);
+        continue;
+      }
+      return lidx;
+    }
+  }
+  return RC_NOT_CONNECTED;
+}
+
+// Every compact span's four connections (-x, +z, +x, -z in Recast's direction order, six bits each),
+// written at once rather than direction by direction.
+void connect(rcContext* ctx, int walkableHeight, int walkableClimb, rcCompactHeightfield& chf) {
+  const int w = chf.width, h = chf.height;
+  int tooHigh = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int cell = x + y * w;
+      const rcCompactCell& c = chf.cells[cell];
+      for (int i = static_cast<int>(c.index), ni = static_cast<int>(c.index + c.count); i < ni; ++i) {
+        rcCompactSpan& s = chf.spans[i];
+        const int sy = s.y, stop = s.y + static_cast<int>(s.h);
+        unsigned int con = 0;
+        con |= static_cast<unsigned int>(
+            x > 0 ? linkTo(chf, chf.cells[cell - 1], sy, stop, walkableHeight, walkableClimb, tooHigh) : RC_NOT_CONNECTED);
+        con |= static_cast<unsigned int>(
+                   y < h - 1 ? linkTo(chf, chf.cells[cell + w], sy, stop, walkableHeight, walkableClimb, tooHigh)
+                             : RC_NOT_CONNECTED)
+               << 6;
+        con |= static_cast<unsigned int>(
+                   x < w - 1 ? linkTo(chf, chf.cells[cell + 1], sy, stop, walkableHeight, walkableClimb, tooHigh)
+                             : RC_NOT_CONNECTED)
+               << 12;
+        con |= static_cast<unsigned int>(
+                   y > 0 ? linkTo(chf, chf.cells[cell - w], sy, stop, walkableHeight, walkableClimb, tooHigh)
+                         : RC_NOT_CONNECTED)
+               << 18;
+        s.con = con;
+      }
+    }
+  }
+  if (tooHigh > kMaxLayers)
+    ctx->log(RC_LOG_ERROR, "rcBuildCompactHeightfield: Heightfield has too many layers %d (max: %d)", tooHigh,
+             kMaxLayers);
+}
+
+// The filters and the compact form from a flat copy of the columns; false (with nothing changed) when
+// the copy's memory cannot be had or the spans do not fit it, for the caller to go the long way.
+enum class Flat { kDone, kFailed, kNoScratch };
+
+Flat filterAndBuildFlat(rcContext* ctx, int walkableHeight, int walkableClimb, rcHeightfield& hf,
+                        rcCompactHeightfield& chf) {
+  const int w = hf.width, h = hf.height;
+  const int cells = w * h;
+  // Every span comes from one of the heightfield's pools, which bounds how many there can be.
+  long long capacity = 0;
+  for (const rcSpanPool* p = hf.pools; p; p = p->next) capacity += RC_SPANS_PER_POOL;
+  if (capacity > 0x7fffffff / static_cast<long long>(sizeof(FlatSpan) + sizeof(rcSpan*))) return Flat::kNoScratch;
+  const std::size_t bytes = static_cast<std::size_t>(capacity) * (sizeof(rcSpan*) + sizeof(FlatSpan)) +
+                            (static_cast<std::size_t>(cells) + 1) * sizeof(int);
+  void* scratch = rcAlloc(bytes, RC_ALLOC_TEMP);
+  if (!scratch) return Flat::kNoScratch;
+  auto** origin = static_cast<rcSpan**>(scratch);
+  auto* spans = reinterpret_cast<FlatSpan*>(origin + capacity);
+  auto* first = reinterpret_cast<int*>(spans + capacity);
+
+  int n = 0;
+  for (int i = 0; i < cells; ++i) {
+    first[i] = n;
+    for (rcSpan* s = hf.spans[i]; s; s = s->next) {
+      if (n == capacity) {
+        rcFree(scratch);
+        return Flat::kNoScratch;
+      }
+      const rcSpan* above = s->next;
+      spans[n] = FlatSpan{static_cast<std::uint16_t>(s->smin), static_cast<std::uint16_t>(s->smax),
+                          static_cast<std::uint16_t>(above ? above->smin : kOpenTop),
+                          static_cast<std::uint8_t>(s->area), 0};
+      origin[n] = s;
+      ++n;
+    }
+  }
+  first[cells] = n;
+
+  // Both filters, each span decided once; a span each of them would clear is cleared in the heightfield
+  // too.
+  {
+    rcScopedTimer ledge(ctx, RC_TIMER_FILTER_BORDER);
+    const FlatColumn column{first, spans};
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const int cell = x + y * w;
+        for (int k = first[cell], e = first[cell + 1]; k < e; ++k) {
+          FlatSpan& s = spans[k];
+          if (s.area == RC_NULL_AREA) continue;
+          const int bot = s.smax, top = s.next;
+          if (top - bot <= walkableHeight ||
+              atLedge(column, w, h, x, y, bot, top, walkableHeight, walkableClimb)) {
+            s.area = RC_NULL_AREA;
+            origin[k]->area = RC_NULL_AREA;
+          }
+        }
+      }
+    }
+  }
+
+  rcScopedTimer timer(ctx, RC_TIMER_BUILD_COMPACTHEIGHTFIELD);
+  int spanCount = 0;
+  for (int k = 0; k < n; ++k) spanCount += spans[k].area != RC_NULL_AREA;
+  if (!allocCompact(ctx, walkableHeight, walkableClimb, hf, spanCount, chf)) {
+    rcFree(scratch);
+    return Flat::kFailed;
+  }
+  int idx = 0;
+  for (int cell = 0; cell < cells; ++cell) {
+    const int b = first[cell], e = first[cell + 1];
+    if (b == e) continue;  // an empty column keeps index 0 and count 0
+    rcCompactCell& c = chf.cells[cell];
+    c.index = static_cast<unsigned int>(idx) & 0xffffffu;
+    int count = 0;
+    for (int k = b; k < e; ++k) {
+      const FlatSpan& s = spans[k];
+      if (s.area == RC_NULL_AREA) continue;
+      putSpan(chf, idx, s.smax, s.next, s.area);
+      ++idx;
+      ++count;
+    }
+    c.count = static_cast<unsigned int>(count) & 0xffu;
+  }
+  rcFree(scratch);
+  connect(ctx, walkableHeight, walkableClimb, chf);
+  return Flat::kDone;
+}
+
+}  // namespace
+
+void filterLedgeSpans(rcContext* ctx, int walkableHeight, int walkableClimb, rcHeightfield& hf) {
+  rcScopedTimer timer(ctx, RC_TIMER_FILTER_BORDER);
+  const int w = hf.width, h = hf.height;
+  const ListColumn column{hf.spans};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (rcSpan* s = hf.spans[x + y * w]; s; s = s->next) {
+        if (s->area == RC_NULL_AREA) continue;
+        const int bot = s->smax;
+        const int top = s->next ? static_cast<int>(s->next->smin) : kOpenTop;
+        if (atLedge(column, w, h, x, y, bot, top, walkableHeight, walkableClimb)) s->area = RC_NULL_AREA;
+      }
+    }
+  }
+}
+
+void filterWalkableLowHeightSpans(rcContext* ctx, int walkableHeight, rcHeightfield& hf) {
+  rcScopedTimer timer(ctx, RC_TIMER_FILTER_WALKABLE);
+  const int cells = hf.width * hf.height;
+  for (int i = 0; i < cells; ++i) {
+    for (rcSpan* s = hf.spans[i]; s; s = s->next) {
+      const int top = s->next ? static_cast<int>(s->next->smin) : kOpenTop;
+      if (top - static_cast<int>(s->smax) <= walkableHeight) s->area = RC_NULL_AREA;
+    }
+  }
+}
+
+bool buildCompactHeightfield(rcContext* ctx, int walkableHeight, int walkableClimb, rcHeightfield& hf,
+                             rcCompactHeightfield& chf) {
+  rcScopedTimer timer(ctx, RC_TIMER_BUILD_COMPACTHEIGHTFIELD);
+  const int cells = hf.width * hf.height;
+  int spanCount = 0;
+  for (int i = 0; i < cells; ++i)
+    for (const rcSpan* s = hf.spans[i]; s; s = s->next) spanCount += s->area != RC_NULL_AREA;
+  if (!allocCompact(ctx, walkableHeight, walkableClimb, hf, spanCount, chf)) return false;
+  int idx = 0;
+  for (int cell = 0; cell < cells; ++cell) {
+    const rcSpan* s = hf.spans[cell];
+    if (!s) continue;  // an empty column keeps index 0 and count 0
+    rcCompactCell& c = chf.cells[cell];
+    c.index = static_cast<unsigned int>(idx) & 0xffffffu;
+    int count = 0;
+    for (; s; s = s->next) {
+      if (s->area == RC_NULL_AREA) continue;
+      putSpan(chf, idx, s->smax, s->next ? static_cast<int>(s->next->smin) : kOpenTop, s->area);
+      ++idx;
+      ++count;
+    }
+    c.count = static_cast<unsigned int>(count) & 0xffu;
+  }
+  connect(ctx, walkableHeight, walkableClimb, chf);
+  return true;
+}
+
+bool filterAndBuildCompact(rcContext* ctx, int walkableHeight, int walkableClimb, rcHeightfield& hf,
+                           rcCompactHeightfield& chf) {
+  switch (filterAndBuildFlat(ctx, walkableHeight, walkableClimb, hf, chf)) {
+    case Flat::kDone:
+      return true;
+    case Flat::kFailed:
+      return false;
+    case Flat::kNoScratch:
+      break;
+  }
+  filterLedgeSpans(ctx, walkableHeight, walkableClimb, hf);
+  filterWalkableLowHeightSpans(ctx, walkableHeight, hf);
+  return buildCompactHeightfield(ctx, walkableHeight, walkableClimb, hf, chf);
+}
+
+}  // namespace bg::nav
