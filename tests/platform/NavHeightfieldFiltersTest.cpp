@@ -251,21 +251,23 @@ TEST(NavHeightfieldFilters, RandomHeightfieldsGiveRecastsFields) {
   }
 }
 
-// Columns taller than a connection can address: neighbours of 300 walkable spans each (the cell's
-// 8-bit count wraps, as Recast's does, and links further up than the connection's six bits are left
-// out), beside columns of one span; once with spans close enough to link to each other, once with
-// every span out of its neighbours' reach.
+// Columns taller than a connection can address: 100 walkable spans (links further up than the
+// connection's six bits are left out) and 300 (the cell's 8-bit count wraps, as Recast's does, and hides
+// the spans past it), with a row of one-span columns beside them. Neighbours' floors are a cell apart,
+// so within a climb of 1 or 3 the inner columns keep their spans through the filters and link to each
+// other, and with no climb nothing links.
 TEST(NavHeightfieldFilters, ColumnsBeyondTheLayerLimitAsRecastHasThem) {
   rcContext ctx(false);
-  const float bmin[3] = {0, 0, 0}, bmax[3] = {1.0f, 1000.0f, 0.75f};
+  const float bmin[3] = {0, 0, 0}, bmax[3] = {1.5f, 1000.0f, 1.5f};
   for (const int pitch : {3, 7}) {
-    Heightfield hf = blank(4, 3, bmin, bmax);
-    for (int y = 0; y < 3; ++y)
-      for (int x = 0; x < 4; ++x) {
-        const int spans = (x + y) % 2 == 0 ? 300 : 1;
+    Heightfield hf = blank(6, 6, bmin, bmax);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const int spans = x == 5 ? 1 : y < 3 ? 100 : 300;
+        const int offset = (x + y) % 2;
         for (int k = 0; k < spans; ++k)
-          rcAddSpan(&ctx, *hf, x, y, static_cast<unsigned short>(k * pitch + x % 2), static_cast<unsigned short>(k * pitch + 1 + x % 2),
-                    RC_WALKABLE_AREA, 0);
+          rcAddSpan(&ctx, *hf, x, y, static_cast<unsigned short>(k * pitch + offset),
+                    static_cast<unsigned short>(k * pitch + 1 + offset), RC_WALKABLE_AREA, 0);
       }
     for (const int climb : {0, 1, 3}) EXPECT_EQ(stagesDiffer(*hf, 1, climb), "") << "pitch " << pitch;
   }
