@@ -27,14 +27,17 @@ constexpr int kMaxLayers = RC_NOT_CONNECTED - 1;
 // and the range of the neighbour floors within a climb of it, and then tests both; the lowest floor
 // only ever goes down, so the first neighbour floor more than a climb below settles it. `Column` gives,
 // for a cell inside the grid, the bottom of its first span and its spans' tops and the bottoms of the
-// spans above them.
+// spans above them. The directions set in `twins` are left out: their columns hold the same spans as
+// the span's own, which adds nothing to either test (see the column keys below).
 template <class Column>
-bool atLedge(const Column& column, int w, int h, int x, int y, int bot, int top, int walkableHeight, int walkableClimb) {
+bool atLedge(const Column& column, int w, int h, int x, int y, int bot, int top, int walkableHeight, int walkableClimb,
+             unsigned twins = 0) {
   if (kOpenTop < -walkableClimb) return true;  // no neighbour can raise the lowest floor above its start
   int asmin = bot, asmax = bot;
   const int nx[4] = {x - 1, x, x + 1, x};
   const int ny[4] = {y, y + 1, y, y - 1};
   for (int dir = 0; dir < 4; ++dir) {
+    if (twins >> dir & 1u) continue;
     const int dx = nx[dir], dy = ny[dir];
     // Off the grid is a drop to minus the climb below the ground.
     if (dx < 0 || dy < 0 || dx >= w || dy >= h) {
@@ -101,6 +104,19 @@ struct FlatColumn {
     return false;
   }
 };
+
+// Over big flat ground nearly every neighbour column holds the same spans as a span's own, and then
+// the ledge test of the span against it comes to nothing: the neighbour's twin of the span is a floor
+// at the same height with the same opening, and every other floor it has lies wholly below the span's
+// top or above the next span's bottom, as in the span's own column, which no head room of zero or more
+// fits (the spans of a column are apart and bottom up, as rcAddSpan keeps them). Columns are told
+// alike by a key: a column of at most two spans packs their bottoms and tops (13 bits each) and its
+// span count; a taller one gets a key no other column has. A bit marks a column with a walkable span,
+// which only ever makes two keys differ where the columns might not.
+constexpr std::uint64_t kWalkableColumn = 1ull << 62;
+constexpr std::uint64_t kTallColumn = 1ull << 63;
+
+inline std::uint64_t packedSpan(const rcSpan& s) { return s.smin | static_cast<std::uint64_t>(s.smax) << 13; }
 
 // The header of the compact heightfield and its three arrays, allocated and cleared as Recast does it
 // (in its order, with its messages), for `spanCount` walkable spans.
@@ -171,33 +187,61 @@ inline int linkTo(const rcCompactHeightfield& chf, const rcCompactCell& nc, int 
   return RC_NOT_CONNECTED;
 }
 
+// A compact span's floor and height as one value, of at most 24 bits.
+inline std::uint32_t shape(const rcCompactSpan& s) { return s.y | static_cast<std::uint32_t>(s.h) << 16; }
+// The shape key of a cell of no span or several: never a span's.
+constexpr std::uint32_t kNotOneSpan = 0xffffffffu;
+
 // Every compact span's four connections (-x, +z, +x, -z in Recast's direction order, six bits each),
-// written at once rather than direction by direction.
-void connect(rcContext* ctx, int walkableHeight, int walkableClimb, rcCompactHeightfield& chf) {
+// written at once rather than direction by direction. `shapes` (w * h entries of scratch, or null to go
+// without) takes each cell's key: the shape of its one span, or kNotOneSpan. When a cell of one span
+// meets a neighbour of the same one span, that is its link, given a head room of a cell or more and a
+// climb of zero or more: the two share the whole opening at no climb (or, when the opening is below
+// the head room, no span of the neighbour fits).
+void connect(rcContext* ctx, int walkableHeight, int walkableClimb, rcCompactHeightfield& chf, std::uint32_t* shapes) {
   const int w = chf.width, h = chf.height;
+  const bool twins = shapes && walkableHeight >= 1 && walkableClimb >= 0;
+  if (twins) {
+    for (int cell = 0; cell < w * h; ++cell) {
+      const rcCompactCell& c = chf.cells[cell];
+      shapes[cell] = c.count == 1 ? shape(chf.spans[c.index]) : kNotOneSpan;
+    }
+  }
   int tooHigh = 0;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const int cell = x + y * w;
       const rcCompactCell& c = chf.cells[cell];
+      const int neighbour[4] = {x > 0 ? cell - 1 : -1, y < h - 1 ? cell + w : -1, x < w - 1 ? cell + 1 : -1,
+                                y > 0 ? cell - w : -1};
+      const std::uint32_t own = twins ? shapes[cell] : kNotOneSpan;
+      if (own != kNotOneSpan) {
+        rcCompactSpan& s = chf.spans[c.index];
+        const int sy = s.y, stop = s.y + static_cast<int>(s.h);
+        const unsigned twin = static_cast<int>(s.h) >= walkableHeight ? 0u : static_cast<unsigned>(RC_NOT_CONNECTED);
+        unsigned int con = 0;
+        for (int dir = 0; dir < 4; ++dir) {
+          const int n = neighbour[dir];
+          unsigned lidx = RC_NOT_CONNECTED;
+          if (n >= 0)
+            lidx = shapes[n] == own ? twin
+                                    : static_cast<unsigned>(linkTo(chf, chf.cells[n], sy, stop, walkableHeight,
+                                                                   walkableClimb, tooHigh));
+          con |= lidx << (dir * 6);
+        }
+        s.con = con;
+        continue;
+      }
       for (int i = static_cast<int>(c.index), ni = static_cast<int>(c.index + c.count); i < ni; ++i) {
         rcCompactSpan& s = chf.spans[i];
         const int sy = s.y, stop = s.y + static_cast<int>(s.h);
         unsigned int con = 0;
-        con |= static_cast<unsigned int>(
-            x > 0 ? linkTo(chf, chf.cells[cell - 1], sy, stop, walkableHeight, walkableClimb, tooHigh) : RC_NOT_CONNECTED);
-        con |= static_cast<unsigned int>(
-                   y < h - 1 ? linkTo(chf, chf.cells[cell + w], sy, stop, walkableHeight, walkableClimb, tooHigh)
-                             : RC_NOT_CONNECTED)
-               << 6;
-        con |= static_cast<unsigned int>(
-                   x < w - 1 ? linkTo(chf, chf.cells[cell + 1], sy, stop, walkableHeight, walkableClimb, tooHigh)
-                             : RC_NOT_CONNECTED)
-               << 12;
-        con |= static_cast<unsigned int>(
-                   y > 0 ? linkTo(chf, chf.cells[cell - w], sy, stop, walkableHeight, walkableClimb, tooHigh)
-                         : RC_NOT_CONNECTED)
-               << 18;
+        for (int dir = 0; dir < 4; ++dir) {
+          const int n = neighbour[dir];
+          const int lidx =
+              n >= 0 ? linkTo(chf, chf.cells[n], sy, stop, walkableHeight, walkableClimb, tooHigh) : RC_NOT_CONNECTED;
+          con |= static_cast<unsigned int>(lidx) << (dir * 6);
+        }
         s.con = con;
       }
     }
@@ -207,8 +251,9 @@ void connect(rcContext* ctx, int walkableHeight, int walkableClimb, rcCompactHei
              kMaxLayers);
 }
 
-// The filters and the compact form from a flat copy of the columns; false (with nothing changed) when
-// the copy's memory cannot be had or the spans do not fit it, for the caller to go the long way.
+// How the build from the flat copy ended: done, failed as Recast fails (an array of the compact
+// heightfield not allocated), or not begun, with nothing changed, because the copy's memory could not
+// be had or the spans did not fit it.
 enum class Flat { kDone, kFailed, kNoScratch };
 
 Flat filterAndBuildFlat(rcContext* ctx, int walkableHeight, int walkableClimb, rcHeightfield& hf,
@@ -216,22 +261,26 @@ Flat filterAndBuildFlat(rcContext* ctx, int walkableHeight, int walkableClimb, r
   const int w = hf.width, h = hf.height;
   const int cells = w * h;
   // Every span comes from one of the heightfield's pools, which bounds how many there can be.
-  long long capacity = 0;
+  std::size_t capacity = 0;
   for (const rcSpanPool* p = hf.pools; p; p = p->next) capacity += RC_SPANS_PER_POOL;
-  if (capacity > 0x7fffffff / static_cast<long long>(sizeof(FlatSpan) + sizeof(rcSpan*))) return Flat::kNoScratch;
-  const std::size_t bytes = static_cast<std::size_t>(capacity) * (sizeof(rcSpan*) + sizeof(FlatSpan)) +
+  if (capacity > 0x7fffffff) return Flat::kNoScratch;
+  const std::size_t bytes = capacity * (sizeof(rcSpan*) + sizeof(FlatSpan)) +
+                            static_cast<std::size_t>(cells) * sizeof(std::uint64_t) +
                             (static_cast<std::size_t>(cells) + 1) * sizeof(int);
   void* scratch = rcAlloc(bytes, RC_ALLOC_TEMP);
   if (!scratch) return Flat::kNoScratch;
   auto** origin = static_cast<rcSpan**>(scratch);
   auto* spans = reinterpret_cast<FlatSpan*>(origin + capacity);
-  auto* first = reinterpret_cast<int*>(spans + capacity);
+  auto* keys = reinterpret_cast<std::uint64_t*>(spans + capacity);
+  auto* first = reinterpret_cast<int*>(keys + cells);
 
   int n = 0;
   for (int i = 0; i < cells; ++i) {
     first[i] = n;
-    for (rcSpan* s = hf.spans[i]; s; s = s->next) {
-      if (n == capacity) {
+    std::uint64_t key = 0;
+    int count = 0;
+    for (rcSpan* s = hf.spans[i]; s; s = s->next, ++count) {
+      if (static_cast<std::size_t>(n) == capacity) {
         rcFree(scratch);
         return Flat::kNoScratch;
       }
@@ -241,24 +290,44 @@ Flat filterAndBuildFlat(rcContext* ctx, int walkableHeight, int walkableClimb, r
                           static_cast<std::uint8_t>(s->area), 0};
       origin[n] = s;
       ++n;
+      if (count < 2) key |= packedSpan(*s) << (26 * count);
+      if (s->area != RC_NULL_AREA) key |= kWalkableColumn;
+    }
+    keys[i] = count <= 2 ? key | static_cast<std::uint64_t>(count) << 52 : kTallColumn | kWalkableColumn | static_cast<std::uint64_t>(i);
+    if (count > 2) {
+      // A tall column's walkable mark is its own to make.
+      bool walkable = false;
+      for (int k = first[i]; k < n; ++k) walkable |= spans[k].area != RC_NULL_AREA;
+      if (!walkable) keys[i] &= ~kWalkableColumn;
     }
   }
   first[cells] = n;
 
-  // Both filters, each span decided once; a span each of them would clear is cleared in the heightfield
-  // too.
+  // Both filters, each span decided once; a span either of them would clear is cleared in the
+  // heightfield too.
   {
     rcScopedTimer ledge(ctx, RC_TIMER_FILTER_BORDER);
     const FlatColumn column{first, spans};
+    const bool twins = walkableHeight >= 0 && walkableClimb >= 0;
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         const int cell = x + y * w;
+        const std::uint64_t key = keys[cell];
+        if (!(key & kWalkableColumn)) continue;
+        unsigned same = 0;
+        if (twins) {
+          if (x > 0 && keys[cell - 1] == key) same |= 1u;
+          if (y < h - 1 && keys[cell + w] == key) same |= 2u;
+          if (x < w - 1 && keys[cell + 1] == key) same |= 4u;
+          if (y > 0 && keys[cell - w] == key) same |= 8u;
+        }
         for (int k = first[cell], e = first[cell + 1]; k < e; ++k) {
           FlatSpan& s = spans[k];
           if (s.area == RC_NULL_AREA) continue;
           const int bot = s.smax, top = s.next;
+          // With every neighbour a twin, neither ledge test has anything to go on.
           if (top - bot <= walkableHeight ||
-              atLedge(column, w, h, x, y, bot, top, walkableHeight, walkableClimb)) {
+              (same != 15u && atLedge(column, w, h, x, y, bot, top, walkableHeight, walkableClimb, same))) {
             s.area = RC_NULL_AREA;
             origin[k]->area = RC_NULL_AREA;
           }
@@ -290,8 +359,9 @@ Flat filterAndBuildFlat(rcContext* ctx, int walkableHeight, int walkableClimb, r
     }
     c.count = static_cast<unsigned int>(count) & 0xffu;
   }
+  // The column keys are done with: their room takes the compact cells' shapes.
+  connect(ctx, walkableHeight, walkableClimb, chf, reinterpret_cast<std::uint32_t*>(keys));
   rcFree(scratch);
-  connect(ctx, walkableHeight, walkableClimb, chf);
   return Flat::kDone;
 }
 
@@ -347,7 +417,10 @@ bool buildCompactHeightfield(rcContext* ctx, int walkableHeight, int walkableCli
     }
     c.count = static_cast<unsigned int>(count) & 0xffu;
   }
-  connect(ctx, walkableHeight, walkableClimb, chf);
+  // Without room for the cells' shapes every link is searched for.
+  auto* shapes = static_cast<std::uint32_t*>(rcAlloc(sizeof(std::uint32_t) * cells, RC_ALLOC_TEMP));
+  connect(ctx, walkableHeight, walkableClimb, chf, shapes);
+  rcFree(shapes);
   return true;
 }
 
