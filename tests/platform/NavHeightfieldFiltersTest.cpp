@@ -251,19 +251,21 @@ TEST(NavHeightfieldFilters, RandomHeightfieldsGiveRecastsFields) {
   }
 }
 
-// Columns taller than a connection can address: 100 walkable spans (links further up than the
-// connection's six bits are left out) and 300 (the cell's 8-bit count wraps, as Recast's does, and hides
-// the spans past it), with a row of one-span columns beside them. Neighbours' floors are a cell apart,
-// so within a climb of 1 or 3 the inner columns keep their spans through the filters and link to each
-// other, and with no climb nothing links.
+// Columns taller than a connection can address: rows of 100 walkable spans (links further up than the
+// connection's six bits are left out), 300 and 257 (the cell's 8-bit count wraps, as Recast's does, and
+// hides the spans past it; 257 shows as one), and a column of one span beside them. A span keeps its
+// area through the filters only where no neighbour column is shorter, so the rows are laid out for
+// each kind to have a row that keeps all its spans. Neighbours' floors are a cell apart: within a climb
+// of 1 or 3 the inner columns link to each other, and with no climb nothing links.
 TEST(NavHeightfieldFilters, ColumnsBeyondTheLayerLimitAsRecastHasThem) {
   rcContext ctx(false);
-  const float bmin[3] = {0, 0, 0}, bmax[3] = {1.5f, 1000.0f, 1.5f};
+  const int rows[8] = {100, 100, 100, 300, 257, 300, 300, 300};
+  const float bmin[3] = {0, 0, 0}, bmax[3] = {1.5f, 1000.0f, 2.0f};
   for (const int pitch : {3, 7}) {
-    Heightfield hf = blank(6, 6, bmin, bmax);
-    for (int y = 0; y < 6; ++y)
+    Heightfield hf = blank(6, 8, bmin, bmax);
+    for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 6; ++x) {
-        const int spans = x == 5 ? 1 : y < 3 ? 100 : 300;
+        const int spans = x == 5 ? 1 : rows[y];
         const int offset = (x + y) % 2;
         for (int k = 0; k < spans; ++k)
           rcAddSpan(&ctx, *hf, x, y, static_cast<unsigned short>(k * pitch + offset),

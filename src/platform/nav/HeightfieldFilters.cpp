@@ -198,10 +198,11 @@ constexpr std::uint32_t kNotOneSpan = 0xffffffffu;
 // meets a neighbour of the same one span, that is its link, given a head room of a cell or more and a
 // climb of zero or more: the two share the whole opening at no climb (or, when the opening is below
 // the head room, no span of the neighbour fits).
-void connect(rcContext* ctx, int walkableHeight, int walkableClimb, rcCompactHeightfield& chf, std::uint32_t* shapes) {
+void connect(rcContext* ctx, int walkableHeight, int walkableClimb, rcCompactHeightfield& chf, std::uint32_t* shapes,
+             bool shapesMade = false) {
   const int w = chf.width, h = chf.height;
   const bool twins = shapes && walkableHeight >= 1 && walkableClimb >= 0;
-  if (twins) {
+  if (twins && !shapesMade) {
     for (int cell = 0; cell < w * h; ++cell) {
       const rcCompactCell& c = chf.cells[cell];
       shapes[cell] = c.count == 1 ? shape(chf.spans[c.index]) : kNotOneSpan;
@@ -212,26 +213,22 @@ void connect(rcContext* ctx, int walkableHeight, int walkableClimb, rcCompactHei
     for (int x = 0; x < w; ++x) {
       const int cell = x + y * w;
       const rcCompactCell& c = chf.cells[cell];
-      const int neighbour[4] = {x > 0 ? cell - 1 : -1, y < h - 1 ? cell + w : -1, x < w - 1 ? cell + 1 : -1,
-                                y > 0 ? cell - w : -1};
       const std::uint32_t own = twins ? shapes[cell] : kNotOneSpan;
       if (own != kNotOneSpan) {
         rcCompactSpan& s = chf.spans[c.index];
         const int sy = s.y, stop = s.y + static_cast<int>(s.h);
         const unsigned twin = static_cast<int>(s.h) >= walkableHeight ? 0u : static_cast<unsigned>(RC_NOT_CONNECTED);
-        unsigned int con = 0;
-        for (int dir = 0; dir < 4; ++dir) {
-          const int n = neighbour[dir];
-          unsigned lidx = RC_NOT_CONNECTED;
-          if (n >= 0)
-            lidx = shapes[n] == own ? twin
-                                    : static_cast<unsigned>(linkTo(chf, chf.cells[n], sy, stop, walkableHeight,
-                                                                   walkableClimb, tooHigh));
-          con |= lidx << (dir * 6);
-        }
-        s.con = con;
+        auto link = [&](bool inside, int n) -> unsigned {
+          if (!inside) return RC_NOT_CONNECTED;
+          if (shapes[n] == own) return twin;
+          return static_cast<unsigned>(linkTo(chf, chf.cells[n], sy, stop, walkableHeight, walkableClimb, tooHigh));
+        };
+        s.con = link(x > 0, cell - 1) | link(y < h - 1, cell + w) << 6 | link(x < w - 1, cell + 1) << 12 |
+                link(y > 0, cell - w) << 18;
         continue;
       }
+      const int neighbour[4] = {x > 0 ? cell - 1 : -1, y < h - 1 ? cell + w : -1, x < w - 1 ? cell + 1 : -1,
+                                y > 0 ? cell - w : -1};
       for (int i = static_cast<int>(c.index), ni = static_cast<int>(c.index + c.count); i < ni; ++i) {
         rcCompactSpan& s = chf.spans[i];
         const int sy = s.y, stop = s.y + static_cast<int>(s.h);
@@ -264,13 +261,11 @@ Flat filterAndBuildFlat(rcContext* ctx, int walkableHeight, int walkableClimb, r
   std::size_t capacity = 0;
   for (const rcSpanPool* p = hf.pools; p; p = p->next) capacity += RC_SPANS_PER_POOL;
   if (capacity > 0x7fffffff) return Flat::kNoScratch;
-  const std::size_t bytes = capacity * (sizeof(rcSpan*) + sizeof(FlatSpan)) +
-                            static_cast<std::size_t>(cells) * sizeof(std::uint64_t) +
+  const std::size_t bytes = capacity * sizeof(FlatSpan) + static_cast<std::size_t>(cells) * sizeof(std::uint64_t) +
                             (static_cast<std::size_t>(cells) + 1) * sizeof(int);
   void* scratch = rcAlloc(bytes, RC_ALLOC_TEMP);
   if (!scratch) return Flat::kNoScratch;
-  auto** origin = static_cast<rcSpan**>(scratch);
-  auto* spans = reinterpret_cast<FlatSpan*>(origin + capacity);
+  auto* spans = static_cast<FlatSpan*>(scratch);
   auto* keys = reinterpret_cast<std::uint64_t*>(spans + capacity);
   auto* first = reinterpret_cast<int*>(keys + cells);
 
@@ -288,7 +283,6 @@ Flat filterAndBuildFlat(rcContext* ctx, int walkableHeight, int walkableClimb, r
       spans[n] = FlatSpan{static_cast<std::uint16_t>(s->smin), static_cast<std::uint16_t>(s->smax),
                           static_cast<std::uint16_t>(above ? above->smin : kOpenTop),
                           static_cast<std::uint8_t>(s->area), 0};
-      origin[n] = s;
       ++n;
       if (count < 2) key |= packedSpan(*s) << (26 * count);
       if (s->area != RC_NULL_AREA) key |= kWalkableColumn;
@@ -303,8 +297,8 @@ Flat filterAndBuildFlat(rcContext* ctx, int walkableHeight, int walkableClimb, r
   }
   first[cells] = n;
 
-  // Both filters, each span decided once; a span either of them would clear is cleared in the
-  // heightfield too.
+  // Both filters, each span decided once; a column where either of them clears a span is walked again
+  // to clear it in the heightfield too.
   {
     rcScopedTimer ledge(ctx, RC_TIMER_FILTER_BORDER);
     const FlatColumn column{first, spans};
@@ -321,7 +315,9 @@ Flat filterAndBuildFlat(rcContext* ctx, int walkableHeight, int walkableClimb, r
           if (x < w - 1 && keys[cell + 1] == key) same |= 4u;
           if (y > 0 && keys[cell - w] == key) same |= 8u;
         }
-        for (int k = first[cell], e = first[cell + 1]; k < e; ++k) {
+        const int b = first[cell], e = first[cell + 1];
+        bool cleared = false;
+        for (int k = b; k < e; ++k) {
           FlatSpan& s = spans[k];
           if (s.area == RC_NULL_AREA) continue;
           const int bot = s.smax, top = s.next;
@@ -329,8 +325,13 @@ Flat filterAndBuildFlat(rcContext* ctx, int walkableHeight, int walkableClimb, r
           if (top - bot <= walkableHeight ||
               (same != 15u && atLedge(column, w, h, x, y, bot, top, walkableHeight, walkableClimb, same))) {
             s.area = RC_NULL_AREA;
-            origin[k]->area = RC_NULL_AREA;
+            cleared = true;
           }
+        }
+        if (cleared) {
+          int k = b;
+          for (rcSpan* hs = hf.spans[cell]; hs; hs = hs->next, ++k)
+            if (spans[k].area == RC_NULL_AREA) hs->area = RC_NULL_AREA;
         }
       }
     }
@@ -343,8 +344,11 @@ Flat filterAndBuildFlat(rcContext* ctx, int walkableHeight, int walkableClimb, r
     rcFree(scratch);
     return Flat::kFailed;
   }
+  // The column keys are done with: their room takes the compact cells' shapes, made as they are filled.
+  auto* shapes = reinterpret_cast<std::uint32_t*>(keys);
   int idx = 0;
   for (int cell = 0; cell < cells; ++cell) {
+    shapes[cell] = kNotOneSpan;
     const int b = first[cell], e = first[cell + 1];
     if (b == e) continue;  // an empty column keeps index 0 and count 0
     rcCompactCell& c = chf.cells[cell];
@@ -358,9 +362,9 @@ Flat filterAndBuildFlat(rcContext* ctx, int walkableHeight, int walkableClimb, r
       ++count;
     }
     c.count = static_cast<unsigned int>(count) & 0xffu;
+    if (c.count == 1) shapes[cell] = shape(chf.spans[c.index]);  // the one span the cell shows
   }
-  // The column keys are done with: their room takes the compact cells' shapes.
-  connect(ctx, walkableHeight, walkableClimb, chf, reinterpret_cast<std::uint32_t*>(keys));
+  connect(ctx, walkableHeight, walkableClimb, chf, shapes, true);
   rcFree(scratch);
   return Flat::kDone;
 }
