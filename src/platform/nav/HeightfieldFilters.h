@@ -8,7 +8,10 @@
 // looked up a table for every neighbour's offset and every connection they set. A level is mostly one
 // span per column over big flat ground, so nearly all of that is the chase. filterAndBuildCompact
 // walks the lists once, into a flat copy of every column's spans laid out cell after cell, and takes
-// both filters and the compact form from that copy, which the neighbour tests then read in order.
+// both filters and the compact form from that copy, which the neighbour tests then read in order. And
+// where a column holds the same spans as its neighbour, as over flat ground nearly every one does, the
+// tests against that neighbour are known beforehand to come to nothing (a span's ledge test) or to its
+// twin (a link), and are skipped.
 //
 // Exactness. A span's area only ever goes from walkable to none, and what the filters test of a span
 // (its top, the next span's bottom, its neighbours' heights) never changes, so both filters can decide
