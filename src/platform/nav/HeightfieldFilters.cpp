@@ -298,7 +298,8 @@ Flat filterAndBuildFlat(rcContext* ctx, int walkableHeight, int walkableClimb, r
   first[cells] = n;
 
   // Both filters, each span decided once; a column where either of them clears a span is walked again
-  // to clear it in the heightfield too.
+  // to clear it in the heightfield too. The spans left walkable are counted on the way.
+  int spanCount = 0;
   {
     rcScopedTimer ledge(ctx, RC_TIMER_FILTER_BORDER);
     const FlatColumn column{first, spans};
@@ -326,6 +327,8 @@ Flat filterAndBuildFlat(rcContext* ctx, int walkableHeight, int walkableClimb, r
               (same != 15u && atLedge(column, w, h, x, y, bot, top, walkableHeight, walkableClimb, same))) {
             s.area = RC_NULL_AREA;
             cleared = true;
+          } else {
+            ++spanCount;
           }
         }
         if (cleared) {
@@ -338,8 +341,6 @@ Flat filterAndBuildFlat(rcContext* ctx, int walkableHeight, int walkableClimb, r
   }
 
   rcScopedTimer timer(ctx, RC_TIMER_BUILD_COMPACTHEIGHTFIELD);
-  int spanCount = 0;
-  for (int k = 0; k < n; ++k) spanCount += spans[k].area != RC_NULL_AREA;
   if (!allocCompact(ctx, walkableHeight, walkableClimb, hf, spanCount, chf)) {
     rcFree(scratch);
     return Flat::kFailed;
