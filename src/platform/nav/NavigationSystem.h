@@ -94,6 +94,11 @@ class NavigationSystem : public EngineSystem {
   /// Builds the mesh again from the scene's objects as they stand (scenes made in code). Returns why
   /// there is no mesh, or "" when there is one.
   std::string rebuild();
+  /// What the mesh of the trees under `roots` is built from: their boxes and their agents' size.
+  NavMeshInput meshInput(const std::vector<GameObject*>& roots) {
+    bool hasAgents = false;
+    return gather(roots, hasAgents);
+  }
   /// The current mesh, or nullptr.
   const NavMesh* mesh() const { return mesh_.get(); }
   /// The point of the mesh nearest to `p` (m, world); false without a mesh.
