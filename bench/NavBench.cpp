@@ -13,6 +13,7 @@
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/nav/DistanceStages.h"
+#include "platform/nav/HeightfieldFilters.h"
 #include "platform/nav/NavMesh.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/NavMeshSurface.h"
@@ -43,15 +44,20 @@ void BM_NavDistanceStages(benchmark::State& state, int scene, bool ours) {
   const std::vector<GameObject*> roots = source.build(engine, scene);
   const NavMeshInput in = NavigationSystem::of(engine)->meshInput(roots);
   for (auto* r : roots) engine.destroyImmediate(r);
+  rcContext ctx(false);
+  rcHeightfield* hf = rcAllocHeightfield();
   rcCompactHeightfield* chf = rcAllocCompactHeightfield();
-  int radius = 0;
-  if (!NavMesh::compactHeightfield(in, *chf, radius)) {
+  nav::GridSettings g;
+  const bool built = nav::rasterizedInput(in, *hf, g) &&
+                     nav::filterAndBuildCompact(&ctx, g.walkableHeight, g.walkableClimb, *hf, *chf);
+  rcFreeHeightField(hf);
+  if (!built) {
     state.SkipWithError("no compact heightfield");
     rcFreeCompactHeightfield(chf);
     return;
   }
+  const int radius = g.walkableRadius;
   const std::vector<unsigned char> areas(chf->areas, chf->areas + chf->spanCount);
-  rcContext ctx(false);
   for (auto _ : state) {
     std::memcpy(chf->areas, areas.data(), areas.size());
     const bool ok = ours ? nav::erodeAndBuildDistanceField(&ctx, radius, *chf)

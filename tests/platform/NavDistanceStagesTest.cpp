@@ -132,6 +132,19 @@ int multiSpanCells(const rcCompactHeightfield& c) {
 
 const int kRadii[] = {0, 1, 2, 3, 4, 7, 20, 127, 128, 200, -1};
 
+// The compact heightfield NavMesh::build erodes for `in` and the radius it erodes it by, made with
+// Recast's own filters and builder.
+bool levelField(const NavMeshInput& in, rcCompactHeightfield& chf, int& radius) {
+  Heightfield hf(rcAllocHeightfield());
+  nav::GridSettings g;
+  if (!nav::rasterizedInput(in, *hf, g)) return false;
+  rcContext ctx(false);
+  rcFilterLedgeSpans(&ctx, g.walkableHeight, g.walkableClimb, *hf);
+  rcFilterWalkableLowHeightSpans(&ctx, g.walkableHeight, *hf);
+  radius = g.walkableRadius;
+  return rcBuildCompactHeightfield(&ctx, g.walkableHeight, g.walkableClimb, *hf, chf);
+}
+
 // The shipped levels, built as the game builds them, eroded by their own agents and by other radii.
 TEST(NavDistanceStages, ShippedLevelsGiveRecastsFields) {
   const std::filesystem::path levels = std::filesystem::path(BREWGROVE_SOURCE_DIR) / "levels";
@@ -144,7 +157,7 @@ TEST(NavDistanceStages, ShippedLevelsGiveRecastsFields) {
     for (auto* r : roots) engine.destroyImmediate(r);
     Compact level(rcAllocCompactHeightfield());
     int radius = 0;
-    ASSERT_TRUE(NavMesh::compactHeightfield(in, *level, radius)) << source.name(scene);
+    ASSERT_TRUE(levelField(in, *level, radius)) << source.name(scene);
     EXPECT_GT(level->spanCount, 10000) << source.name(scene);
     for (const int r : {radius, radius + 3, 1}) {
       Compact chf = copyOf(*level);

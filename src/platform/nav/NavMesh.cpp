@@ -1,5 +1,6 @@
 #include "platform/nav/NavMesh.h"
 #include "platform/nav/DistanceStages.h"
+#include "platform/nav/HeightfieldFilters.h"
 #include "platform/nav/Rasterize.h"
 
 #include <Recast.h>
@@ -326,11 +327,9 @@ NavMesh::Result NavMesh::build(const NavMeshInput& in, dtNavMesh* into) {
   }
   for (const NavBox& b : in.obstacles)
     if (finite(b)) fillObstacle(ctx, *hf, b, cfg.walkableClimb);
-  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
-  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
-
+  // The ledge and low ceiling filters go with the compact form: one walk of the heightfield for all three.
   Compact chf(rcAllocCompactHeightfield());
-  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf) ||
+  if (!chf || !nav::filterAndBuildCompact(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf) ||
       !nav::erodeAndBuildDistanceField(&ctx, cfg.walkableRadius, *chf) ||
       !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
     r.error = failed + "finding the walkable regions)";
@@ -406,6 +405,28 @@ NavMesh::Result NavMesh::build(const NavMeshInput& in, dtNavMesh* into) {
   return r;
 }
 
+namespace nav {
+
+bool rasterizedInput(const NavMeshInput& in, rcHeightfield& hf, GridSettings& settings) {
+  const Prepared pr = prepare(in);
+  if (!pr.error.empty()) return false;
+  const rcConfig& cfg = pr.cfg;
+  const Soup& soup = pr.soup;
+  rcContext ctx(false);
+  if (!rcCreateHeightfield(&ctx, hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) ||
+      !rasterizeTriangles(&ctx, soup.verts.data(), static_cast<int>(soup.verts.size() / 3), soup.tris.data(),
+                          soup.areas.data(), static_cast<int>(soup.areas.size()), hf, cfg.walkableClimb))
+    return false;
+  for (const NavBox& b : in.obstacles)
+    if (finite(b)) fillObstacle(ctx, hf, b, cfg.walkableClimb);
+  settings.walkableHeight = cfg.walkableHeight;
+  settings.walkableClimb = cfg.walkableClimb;
+  settings.walkableRadius = cfg.walkableRadius;
+  return true;
+}
+
+}  // namespace nav
+
 bool NavMesh::install(unsigned char* data, int size, dtNavMesh* into) {
   dtNavMesh* nav = into ? into : dtAllocNavMesh();
   if (!nav || dtStatusFailed(nav->init(data, size, DT_TILE_FREE_DATA))) {
@@ -451,25 +472,6 @@ std::filesystem::path NavMesh::cacheFile(const NavMeshInput& input) {
   const Prepared pr = prepare(input);
   if (!pr.error.empty() || cacheDir().empty()) return {};
   return cacheFileOf(keyOf(pr, input));
-}
-
-bool NavMesh::compactHeightfield(const NavMeshInput& input, rcCompactHeightfield& out, int& walkableRadius) {
-  const Prepared pr = prepare(input);
-  if (!pr.error.empty()) return false;
-  const rcConfig& cfg = pr.cfg;
-  const Soup& soup = pr.soup;
-  rcContext ctx(false);
-  Heightfield hf(rcAllocHeightfield());
-  if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) ||
-      !rcRasterizeTriangles(&ctx, soup.verts.data(), static_cast<int>(soup.verts.size() / 3), soup.tris.data(),
-                            soup.areas.data(), static_cast<int>(soup.areas.size()), *hf, cfg.walkableClimb))
-    return false;
-  for (const NavBox& b : input.obstacles)
-    if (finite(b)) fillObstacle(ctx, *hf, b, cfg.walkableClimb);
-  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
-  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
-  walkableRadius = cfg.walkableRadius;
-  return rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, out);
 }
 
 }  // namespace bg

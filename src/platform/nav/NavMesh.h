@@ -36,7 +36,7 @@
 #include "platform/nav/NavMeshCache.h"
 
 class dtNavMesh;
-struct rcCompactHeightfield;
+struct rcHeightfield;
 
 namespace bg {
 
@@ -88,10 +88,6 @@ class NavMesh {
   static std::filesystem::path defaultCacheDir();
   /// The cache file a mesh built from `input` is kept in (under cacheDir()).
   static std::filesystem::path cacheFile(const NavMeshInput& input);
-  /// The compact heightfield a build of `input` erodes, and the radius (in cells) it erodes it by,
-  /// made with Recast's own stages up to there: for tests that hold the later stages to the library's.
-  /// False when the build would refuse the input or the library fails.
-  static bool compactHeightfield(const NavMeshInput& input, rcCompactHeightfield& out, int& walkableRadius);
 
   ~NavMesh();
   NavMesh(const NavMesh&) = delete;
@@ -124,5 +120,21 @@ class NavMesh {
   glm::vec3 bmin_{0.0f};
   glm::vec3 bmax_{0.0f};
 };
+
+namespace nav {
+
+/// The cell counts NavMesh::build gives Recast for an input: head room, climb and radius.
+struct GridSettings {
+  int walkableHeight = 0;
+  int walkableClimb = 0;
+  int walkableRadius = 0;
+};
+
+/// The heightfield NavMesh::build filters, made as it makes it (every box's triangles rasterised, the
+/// obstacles filled), into `hf` fresh from rcAllocHeightfield, with the settings it filters by. False
+/// when the input makes no mesh or rasterising fails. For the tests of the stages after it.
+bool rasterizedInput(const NavMeshInput& input, rcHeightfield& hf, GridSettings& settings);
+
+}  // namespace nav
 
 }  // namespace bg

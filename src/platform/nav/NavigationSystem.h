@@ -94,7 +94,7 @@ class NavigationSystem : public EngineSystem {
   /// Builds the mesh again from the scene's objects as they stand (scenes made in code). Returns why
   /// there is no mesh, or "" when there is one.
   std::string rebuild();
-  /// What the mesh of the trees under `roots` is built from (for tests).
+  /// What the mesh of the trees under `roots` is built from: their boxes and their agents' size.
   NavMeshInput meshInput(const std::vector<GameObject*>& roots) {
     bool hasAgents = false;
     return gather(roots, hasAgents);
