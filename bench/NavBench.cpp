@@ -3,12 +3,18 @@
 // rocks. A busy level holds a few dozen customers; the frame budget is 16.7 ms.
 #include <benchmark/benchmark.h>
 
+#include <Recast.h>
+
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/nav/DistanceStages.h"
+#include "platform/nav/HeightfieldFilters.h"
+#include "platform/nav/NavMesh.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/NavMeshSurface.h"
 #include "platform/nav/NavigationSystem.h"
@@ -30,6 +36,38 @@ void BM_NavMeshBuild(benchmark::State& state, int scene) {
   for (auto* r : roots) engine.destroyImmediate(r);
 }
 
+// The erosion and the distance field of a level's mesh build, ours against Recast's, on the compact
+// heightfield the build makes (its areas restored before each run).
+void BM_NavDistanceStages(benchmark::State& state, int scene, bool ours) {
+  Engine engine;
+  JsonSceneSource source(kLevels, kLevels / "build.json");
+  const std::vector<GameObject*> roots = source.build(engine, scene);
+  const NavMeshInput in = NavigationSystem::of(engine)->meshInput(roots);
+  for (auto* r : roots) engine.destroyImmediate(r);
+  rcContext ctx(false);
+  rcHeightfield* hf = rcAllocHeightfield();
+  rcCompactHeightfield* chf = rcAllocCompactHeightfield();
+  nav::GridSettings g;
+  const bool built = nav::rasterizedInput(in, *hf, g) &&
+                     nav::filterAndBuildCompact(&ctx, g.walkableHeight, g.walkableClimb, *hf, *chf);
+  rcFreeHeightField(hf);
+  if (!built) {
+    state.SkipWithError("no compact heightfield");
+    rcFreeCompactHeightfield(chf);
+    return;
+  }
+  const int radius = g.walkableRadius;
+  const std::vector<unsigned char> areas(chf->areas, chf->areas + chf->spanCount);
+  for (auto _ : state) {
+    std::memcpy(chf->areas, areas.data(), areas.size());
+    const bool ok = ours ? nav::erodeAndBuildDistanceField(&ctx, radius, *chf)
+                         : rcErodeWalkableArea(&ctx, radius, *chf) && rcBuildDistanceField(&ctx, *chf);
+    benchmark::DoNotOptimize(ok);
+  }
+  state.counters["spans"] = chf->spanCount;
+  rcFreeCompactHeightfield(chf);
+}
+
 // One benchmark per scene of the build list, named after the scene.
 const bool kSceneBenchmarks = [] {
   try {
@@ -38,6 +76,11 @@ const bool kSceneBenchmarks = [] {
     for (int i = 0; i < source.count(); ++i)
       benchmark::RegisterBenchmark(("BM_NavMeshBuild/" + source.name(i)).c_str(), BM_NavMeshBuild, i)
           ->Unit(benchmark::kMillisecond);
+    for (int i = 0; i < source.count(); ++i)
+      for (const bool ours : {true, false})
+        benchmark::RegisterBenchmark(("BM_NavDistanceStages/" + source.name(i) + (ours ? "/ours" : "/recast")).c_str(),
+                                     BM_NavDistanceStages, i, ours)
+            ->Unit(benchmark::kMicrosecond);
   } catch (const std::exception&) {
     // No levels beside the build: the crowd benchmarks still run.
   }

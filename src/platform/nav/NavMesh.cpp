@@ -1,4 +1,5 @@
 #include "platform/nav/NavMesh.h"
+#include "platform/nav/DistanceStages.h"
 #include "platform/nav/HeightfieldFilters.h"
 #include "platform/nav/Rasterize.h"
 
@@ -329,7 +330,7 @@ NavMesh::Result NavMesh::build(const NavMeshInput& in, dtNavMesh* into) {
   // The ledge and low ceiling filters go with the compact form: one walk of the heightfield for all three.
   Compact chf(rcAllocCompactHeightfield());
   if (!chf || !nav::filterAndBuildCompact(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf) ||
-      !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) || !rcBuildDistanceField(&ctx, *chf) ||
+      !nav::erodeAndBuildDistanceField(&ctx, cfg.walkableRadius, *chf) ||
       !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
     r.error = failed + "finding the walkable regions)";
     return r;
