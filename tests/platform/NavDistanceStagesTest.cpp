@@ -21,18 +21,14 @@
 #include "platform/nav/DistanceStages.h"
 #include "platform/nav/NavMesh.h"
 #include "platform/nav/NavigationSystem.h"
+#include "support/RecastFields.h"
 
 namespace bg {
 namespace {
 
-struct CompactFree {
-  void operator()(rcCompactHeightfield* c) const { rcFreeCompactHeightfield(c); }
-};
-using Compact = std::unique_ptr<rcCompactHeightfield, CompactFree>;
-struct HeightfieldFree {
-  void operator()(rcHeightfield* h) const { rcFreeHeightField(h); }
-};
-using Heightfield = std::unique_ptr<rcHeightfield, HeightfieldFree>;
+using test::Compact;
+using test::Heightfield;
+
 
 template <class T>
 T* copyOf(const T* from, int n) {
@@ -147,22 +143,17 @@ bool levelField(const NavMeshInput& in, rcCompactHeightfield& chf, int& radius) 
 
 // The shipped levels, built as the game builds them, eroded by their own agents and by other radii.
 TEST(NavDistanceStages, ShippedLevelsGiveRecastsFields) {
-  const std::filesystem::path levels = std::filesystem::path(BREWGROVE_SOURCE_DIR) / "levels";
-  Engine engine;
-  JsonSceneSource source(levels, levels / "build.json");
-  ASSERT_GE(source.count(), 3);
-  for (int scene = 0; scene < source.count(); ++scene) {
-    const std::vector<GameObject*> roots = source.build(engine, scene);
-    const NavMeshInput in = NavigationSystem::of(engine)->meshInput(roots);
-    for (auto* r : roots) engine.destroyImmediate(r);
+  const std::vector<test::LevelInput> levels = test::shippedLevelInputs();
+  ASSERT_GE(levels.size(), 3u);
+  for (const auto& shipped : levels) {
     Compact level(rcAllocCompactHeightfield());
     int radius = 0;
-    ASSERT_TRUE(levelField(in, *level, radius)) << source.name(scene);
-    EXPECT_GT(level->spanCount, 10000) << source.name(scene);
+    ASSERT_TRUE(levelField(shipped.input, *level, radius)) << shipped.name;
+    EXPECT_GT(level->spanCount, 10000) << shipped.name;
     for (const int r : {radius, radius + 3, 1}) {
       Compact chf = copyOf(*level);
-      EXPECT_EQ(compareStages(*chf, r), "") << source.name(scene) << ", radius " << r;
-      EXPECT_GT(chf->maxDistance, 20) << source.name(scene);
+      EXPECT_EQ(compareStages(*chf, r), "") << shipped.name << ", radius " << r;
+      EXPECT_GT(chf->maxDistance, 20) << shipped.name;
     }
   }
 }

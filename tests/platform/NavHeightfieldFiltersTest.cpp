@@ -20,18 +20,15 @@
 #include "platform/nav/HeightfieldFilters.h"
 #include "platform/nav/NavMesh.h"
 #include "platform/nav/NavigationSystem.h"
+#include "support/RecastFields.h"
 
 namespace bg {
 namespace {
 
-struct HeightfieldFree {
-  void operator()(rcHeightfield* h) const { rcFreeHeightField(h); }
-};
-struct CompactFree {
-  void operator()(rcCompactHeightfield* c) const { rcFreeCompactHeightfield(c); }
-};
-using Heightfield = std::unique_ptr<rcHeightfield, HeightfieldFree>;
-using Compact = std::unique_ptr<rcCompactHeightfield, CompactFree>;
+using test::Compact;
+using test::Heightfield;
+using test::spanCount;
+
 
 Heightfield blank(int w, int h, const float* bmin, const float* bmax) {
   rcContext ctx(false);
@@ -173,31 +170,19 @@ std::string stagesDiffer(const rcHeightfield& hf, int walkableHeight, int walkab
   return "";
 }
 
-int spanCount(const rcHeightfield& hf) {
-  int n = 0;
-  for (int i = 0; i < hf.width * hf.height; ++i)
-    for (const rcSpan* s = hf.spans[i]; s; s = s->next) ++n;
-  return n;
-}
-
 // The heightfields of the shipped levels, as the mesh build makes them, under the levels' own settings
 // and a few others (no climb, a low and a tall head room, a big climb).
 TEST(NavHeightfieldFilters, ShippedLevelsGiveRecastsFields) {
-  const std::filesystem::path levels = std::filesystem::path(BREWGROVE_SOURCE_DIR) / "levels";
-  Engine engine;
-  JsonSceneSource source(levels, levels / "build.json");
-  ASSERT_EQ(source.count(), 3);
-  for (int scene = 0; scene < source.count(); ++scene) {
-    const std::vector<GameObject*> roots = source.build(engine, scene);
-    const NavMeshInput input = NavigationSystem::of(engine)->meshInput(roots);
-    for (auto* r : roots) engine.destroyImmediate(r);
+  const std::vector<test::LevelInput> levels = test::shippedLevelInputs();
+  ASSERT_EQ(levels.size(), 3u);
+  for (const auto& level : levels) {
     Heightfield hf(rcAllocHeightfield());
     nav::GridSettings g;
-    ASSERT_TRUE(nav::rasterizedInput(input, *hf, g)) << source.name(scene);
-    EXPECT_GT(spanCount(*hf), 10000) << source.name(scene);
+    ASSERT_TRUE(nav::rasterizedInput(level.input, *hf, g)) << level.name;
+    EXPECT_GT(spanCount(*hf), 10000) << level.name;
     const int settings[][2] = {{g.walkableHeight, g.walkableClimb}, {g.walkableHeight, 0}, {2, g.walkableClimb},
                                {g.walkableHeight + 12, g.walkableClimb + 6}};
-    for (const auto& s : settings) EXPECT_EQ(stagesDiffer(*hf, s[0], s[1]), "") << source.name(scene);
+    for (const auto& s : settings) EXPECT_EQ(stagesDiffer(*hf, s[0], s[1]), "") << level.name;
   }
 }
 

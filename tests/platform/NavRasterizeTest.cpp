@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "platform/nav/Rasterize.h"
+#include "support/RecastFields.h"
 
 namespace bg {
 namespace {
+
+using test::Heightfield;
+using test::spanCount;
 
 struct Triangles {
   std::vector<float> verts;
@@ -48,10 +52,6 @@ struct Triangles {
   int count() const { return static_cast<int>(areas.size()); }
 };
 
-struct HeightfieldFree {
-  void operator()(rcHeightfield* h) const { rcFreeHeightField(h); }
-};
-using Heightfield = std::unique_ptr<rcHeightfield, HeightfieldFree>;
 
 Heightfield grid(const float bmin[3], const float bmax[3]) {
   rcContext ctx(false);
@@ -78,13 +78,6 @@ std::string difference(const rcHeightfield& a, const rcHeightfield& b) {
     return o.str();
   }
   return "";
-}
-
-int spanCount(const rcHeightfield& hf) {
-  int n = 0;
-  for (int i = 0; i < hf.width * hf.height; ++i)
-    for (const rcSpan* s = hf.spans[i]; s; s = s->next) ++n;
-  return n;
 }
 
 // Rasterises `t` both ways into grids over [bmin, bmax] and says where they differ.
