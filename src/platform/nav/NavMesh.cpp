@@ -281,6 +281,20 @@ Digest keyOf(const Prepared& pr, const NavMeshInput& in) {
   return navcache::digestOf(k.bytes.data(), k.bytes.size());
 }
 
+// The heightfield the filters start from: every box's triangles rasterised, then the obstacles filled.
+// False when rasterising fails.
+bool rasterize(rcContext& ctx, const Prepared& pr, const NavMeshInput& in, rcHeightfield& hf) {
+  const rcConfig& cfg = pr.cfg;
+  const Soup& soup = pr.soup;
+  if (!rcCreateHeightfield(&ctx, hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) ||
+      !nav::rasterizeTriangles(&ctx, soup.verts.data(), static_cast<int>(soup.verts.size() / 3), soup.tris.data(),
+                               soup.areas.data(), static_cast<int>(soup.areas.size()), hf, cfg.walkableClimb))
+    return false;
+  for (const NavBox& b : in.obstacles)
+    if (finite(b)) fillObstacle(ctx, hf, b, cfg.walkableClimb);
+  return true;
+}
+
 std::filesystem::path cacheFileOf(const Digest& key) { return NavMesh::cacheDir() / "navmesh" / (navcache::hex(key) + ".bin"); }
 
 }  // namespace
@@ -293,7 +307,6 @@ NavMesh::Result NavMesh::build(const NavMeshInput& in, dtNavMesh* into) {
     return r;
   }
   const rcConfig& cfg = pr.cfg;
-  const Soup& soup = pr.soup;
   std::filesystem::path file;
   Digest key;
   if (!cacheDir().empty()) {
@@ -319,14 +332,10 @@ NavMesh::Result NavMesh::build(const NavMeshInput& in, dtNavMesh* into) {
   rcContext ctx(false);
   const std::string failed = "a navigation mesh the builder can make (it failed while ";
   Heightfield hf(rcAllocHeightfield());
-  if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) ||
-      !nav::rasterizeTriangles(&ctx, soup.verts.data(), static_cast<int>(soup.verts.size() / 3), soup.tris.data(),
-                               soup.areas.data(), static_cast<int>(soup.areas.size()), *hf, cfg.walkableClimb)) {
+  if (!hf || !rasterize(ctx, pr, in, *hf)) {
     r.error = failed + "rasterising the colliders)";
     return r;
   }
-  for (const NavBox& b : in.obstacles)
-    if (finite(b)) fillObstacle(ctx, *hf, b, cfg.walkableClimb);
   // The ledge and low ceiling filters go with the compact form: one walk of the heightfield for all three.
   Compact chf(rcAllocCompactHeightfield());
   if (!chf || !nav::filterAndBuildCompact(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf) ||
@@ -411,14 +420,8 @@ bool rasterizedInput(const NavMeshInput& in, rcHeightfield& hf, GridSettings& se
   const Prepared pr = prepare(in);
   if (!pr.error.empty()) return false;
   const rcConfig& cfg = pr.cfg;
-  const Soup& soup = pr.soup;
   rcContext ctx(false);
-  if (!rcCreateHeightfield(&ctx, hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) ||
-      !rasterizeTriangles(&ctx, soup.verts.data(), static_cast<int>(soup.verts.size() / 3), soup.tris.data(),
-                          soup.areas.data(), static_cast<int>(soup.areas.size()), hf, cfg.walkableClimb))
-    return false;
-  for (const NavBox& b : in.obstacles)
-    if (finite(b)) fillObstacle(ctx, hf, b, cfg.walkableClimb);
+  if (!rasterize(ctx, pr, in, hf)) return false;
   settings.walkableHeight = cfg.walkableHeight;
   settings.walkableClimb = cfg.walkableClimb;
   settings.walkableRadius = cfg.walkableRadius;
