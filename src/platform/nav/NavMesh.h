@@ -9,7 +9,9 @@
 // Only upward faces of ground boxes may be walkable (slope at most kMaxSlope); obstacles are never
 // walkable and are filled solid, so an obstacle's top is no floor and the ground under it is covered,
 // however tall it is. Ledges and low ceilings are filtered, the walkable area is eroded by the agent
-// radius, and watershed regions become polygons of up to six vertices with a height detail mesh.
+// radius (those stages and the distance field are ours too, to Recast's results: HeightfieldFilters.h,
+// DistanceStages.h), and watershed regions become polygons of up to six vertices with a height detail
+// mesh.
 //
 // Assumptions. Round colliders reach the builder as the boxes around them (NavigationSystem), which
 // keeps agents a few centimetres further from a trunk than strictly needed. Cell sizes are fixed
