@@ -28,10 +28,14 @@ constexpr int kBodyPushIterations = 2;
 // Cells holding more movers than this are swept instead of tested pair by pair.
 constexpr std::size_t kSweepCellsFrom = 12;
 
-// A stable radix sort on keyOf(item), a number below 2^bits, in as few passes of at most twelve bits
-// as it takes, the bits shared out evenly, so sorting the movers' cells or the pairs found costs a few
-// passes over them. Short lists are sorted by insertion: below a few dozen items, clearing the counts
-// would cost more than the sort.
+int bitWidth(std::uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
+
+// A stable radix sort on keyOf(item), a number below 2^bits, in as few passes as it takes with digits
+// of at most twelve bits and narrower than the list is long in bits, the bits shared out evenly, so
+// sorting the movers' cells or the pairs found costs a few passes over them. A pass clears and sums a
+// count for each value of a digit: with such digits that stays below the work on the items, where
+// wide digits on a couple of hundred pairs spent more on the counts than on the pairs. Short lists are
+// sorted by insertion: below a few dozen items, clearing the counts would cost more than the sort.
 template <class Item, class Key>
 void sortByKey(std::vector<Item>& items, std::vector<Item>& scratch, int bits, Key keyOf) {
   constexpr int kMaxDigit = 12;
@@ -49,7 +53,8 @@ void sortByKey(std::vector<Item>& items, std::vector<Item>& scratch, int bits, K
   }
   scratch.resize(items.size());
   std::array<std::uint32_t, std::size_t{1} << kMaxDigit> count;
-  const int passes = (bits + kMaxDigit - 1) / kMaxDigit;
+  const int maxDigit = std::clamp(bitWidth(items.size()) - 1, 4, kMaxDigit);
+  const int passes = (bits + maxDigit - 1) / maxDigit;
   const int digit = passes == 0 ? 1 : (bits + passes - 1) / passes;
   for (int shift = 0; shift < bits; shift += digit) {
     const int width = std::min(digit, bits - shift);
@@ -64,8 +69,6 @@ void sortByKey(std::vector<Item>& items, std::vector<Item>& scratch, int bits, K
     items.swap(scratch);
   }
 }
-
-int bitWidth(std::uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
 
 // The cells of a block, numbered x-major from its low corner: the same order as StaticGrid's keys, but
 // as many numbers as the block has cells.
@@ -253,7 +256,7 @@ void PhysicsWorld::classifyPending() {
 void PhysicsWorld::classify(std::uint32_t e) {
   Entry& en = entries_[e];
   // Whatever it was, its shape is read anew as what it now is.
-  en.inputsKnown = false;
+  en.inputsKnown = en.positionKnown = false;
   en.hitsKnown = false;
   en.clearOfSolidsAt = 0;
   GameObject* body = bodyObjectOf(*en.collider);
@@ -343,15 +346,19 @@ bool PhysicsWorld::ShapeInputs::same(const ShapeInputs& o) const {
   return std::memcmp(this, &o, sizeof(ShapeInputs)) == 0;
 }
 
-bool PhysicsWorld::readInputs(const Entry& en, ShapeInputs& out) {
+PhysicsWorld::Stand PhysicsWorld::readInputs(const Entry& en, ShapeInputs& now) {
   // A root's world transform is its local one: a parent's would be read through the chain.
   const GameObject& o = *en.object;
-  if (o.parent() || !en.collider->shapeFields(out.fields)) return false;
-  out.position = o.localPosition();
-  out.rotation = o.localRotation();
-  out.scale = o.localScale();
-  out.center = en.collider->center;
-  return true;
+  if (o.parent()) return Stand::Unknown;
+  now.position = o.localPosition();
+  // Most movers move every step: their position tells at once, and is all that is read of them.
+  if (!en.positionKnown || std::memcmp(&now.position, &en.inputs.position, sizeof now.position) != 0)
+    return Stand::Moved;
+  if (!en.collider->shapeFields(now.fields)) return Stand::Unknown;
+  now.rotation = o.localRotation();
+  now.scale = o.localScale();
+  now.center = en.collider->center;
+  return en.inputsKnown && now.same(en.inputs) ? Stand::Still : Stand::Read;
 }
 
 template <class F>
@@ -420,8 +427,8 @@ void PhysicsWorld::settleMovers(float dt) {
     }
     // A mover whose shape's inputs are as they were has the shape it had, and one found in no solid
     // with that shape, among the same statics, is in none now either.
-    bool known = readInputs(en, inputsScratch_);
-    bool still = known && en.inputsKnown && inputsScratch_.same(en.inputs);
+    Stand stand = readInputs(en, inputsScratch_);
+    bool still = stand == Stand::Still;
     Push push = Push::Clear;
     if (!(still && en.clearOfSolidsAt == stamp && pushable(en))) {
       push = pushOutOfSolids(en, shapeScratch_, still ? &en.shape : nullptr);
@@ -430,12 +437,11 @@ void PhysicsWorld::settleMovers(float dt) {
       en.clearOfSolidsAt = push == Push::Clear && !anyMarked() ? stamp : 0;
     }
     if (push == Push::Pushed) {
-      known = readInputs(en, inputsScratch_);
-      still = false;
+      stand = readInputs(en, inputsScratch_);
+      still = stand == Stand::Still;
     }
     // A body that was read and not pushed stands where it was read: its shape is that one.
-    refreshMover(e, stamp, push == Push::Clear && !still ? &shapeScratch_ : nullptr, known ? &inputsScratch_ : nullptr,
-                 still);
+    refreshMover(e, stamp, push == Push::Clear && !still ? &shapeScratch_ : nullptr, stand, inputsScratch_);
   }
   for (std::size_t i = 0; i < bodies_.size(); ++i)
     if (bodyMoved_[i] != steps_) bodies_[i]->integrate(dt);
@@ -443,23 +449,23 @@ void PhysicsWorld::settleMovers(float dt) {
   for (std::uint32_t e : shared_) {
     Entry& en = entries_[e];
     en.clearOfSolidsAt = 0;  // pushes of its body's other colliders may move it after its own
-    const bool known = readInputs(en, inputsScratch_);
-    const bool still = known && en.inputsKnown && inputsScratch_.same(en.inputs);
-    refreshMover(e, stamp, nullptr, known ? &inputsScratch_ : nullptr, still);
+    refreshMover(e, stamp, nullptr, readInputs(en, inputsScratch_), inputsScratch_);
   }
 }
 
-void PhysicsWorld::refreshMover(std::uint32_t e, std::uint64_t stamp, const WorldShape* standing,
-                                const ShapeInputs* inputs, bool still) {
+void PhysicsWorld::refreshMover(std::uint32_t e, std::uint64_t stamp, const WorldShape* standing, Stand stand,
+                                const ShapeInputs& now) {
   // Its shape as it now stands, its static candidates (gathered anew once it strays from them), its
   // pairs with them, and the cells it covers for the pairs among movers.
   Entry& en = entries_[e];
-  if (!still) {
+  if (stand != Stand::Still) {
     en.shape = standing ? *standing : en.collider->worldShape();
     markUnitAxes(en.shape);
     en.bounds = en.shape.bounds();
-    en.inputsKnown = inputs != nullptr;
-    if (inputs) en.inputs = *inputs;
+    en.positionKnown = stand != Stand::Unknown;
+    en.inputsKnown = stand == Stand::Read;
+    if (stand == Stand::Read) en.inputs = now;
+    else if (stand == Stand::Moved) en.inputs.position = now.position;
     en.hitsKnown = false;
   }
   en.gone = gone(*en.object);
@@ -485,7 +491,8 @@ void PhysicsWorld::refreshMover(std::uint32_t e, std::uint64_t stamp, const Worl
       addStaticPair(e, c);
     }
     en.candidateHits = hits;
-    en.hitsKnown = en.candidateCount <= 64;
+    // Of use only to a mover that may stand still at the next step: one whose inputs are all known.
+    en.hitsKnown = en.inputsKnown && en.candidateCount <= 64;
     en.hitsTrigger = en.trigger;
   }
   const StaticGrid::CellRange r = StaticGrid::rangeOf(en.bounds);

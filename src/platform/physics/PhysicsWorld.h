@@ -155,11 +155,13 @@ class PhysicsWorld : public EngineSystem {
     std::uint64_t candidatesOf = 0;
     std::uint32_t firstCandidate = 0, candidateCount = 0;
     // Moving entries, what need not be worked out again while the mover stands still. `shape` and
-    // `bounds` come from `inputs` when inputsKnown. While hitsKnown, bit i of candidateHits tells
+    // `bounds` come from `inputs` when inputsKnown, or from a transform at inputs.position when only
+    // positionKnown (a mover that moved is kept no more than that). While hitsKnown, bit i of candidateHits tells
     // whether candidate i met `shape` when tested with the mover's trigger flag as hitsTrigger (the
     // same shape and candidate list: either one changing clears it). clearOfSolidsAt: the candidate
     // stamp at which `shape` was found in no solid static (0: not known).
     bool inputsKnown = false;
+    bool positionKnown = false;
     bool hitsKnown = false;
     bool hitsTrigger = false;
     std::uint64_t candidateHits = 0;
@@ -222,15 +224,17 @@ class PhysicsWorld : public EngineSystem {
   /// collider's shape into `shape` (or took `standing`, the shape as it stands, when given) and did not
   /// move it.
   Push pushOutOfSolids(const Entry& en, WorldShape& shape, const WorldShape* standing = nullptr);
-  /// The inputs of `en`'s world shape as they are now; false when the shape depends on more (a parent).
-  static bool readInputs(const Entry& en, ShapeInputs& out);
+  /// How the inputs of a mover's world shape stand against those its shape came from. Unknown: the
+  /// shape depends on more (a parent, or fields the collider does not tell). Moved: only `position`
+  /// was read. Read: all were, and they differ. Still: all the same.
+  enum class Stand : std::uint8_t { Unknown, Moved, Read, Still };
+  static Stand readInputs(const Entry& en, ShapeInputs& now);
   /// Moves the bodies, pushes them out of solids and reads every mover where it then stands.
   void settleMovers(float dt);
   /// `standing`: the collider's world shape when the caller has it as it stands, else nullptr.
-  /// `inputs`: what that shape is worked out from, when readInputs could tell; `still`: they are the
-  /// ones the entry's shape came from, which then stands as it is.
-  void refreshMover(std::uint32_t e, std::uint64_t stamp, const WorldShape* standing, const ShapeInputs* inputs,
-                    bool still);
+  /// `stand` and `now`: readInputs' answer for it as it now stands; when Still, its shape stands as it is.
+  void refreshMover(std::uint32_t e, std::uint64_t stamp, const WorldShape* standing, Stand stand,
+                    const ShapeInputs& now);
   void findMoverPairs();
   /// Sorts nextPairs_ into pair order.
   void sortPairs();
