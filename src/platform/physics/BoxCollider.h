@@ -10,12 +10,6 @@ class BoxCollider : public Collider {
   glm::vec3 size{1.0f};  ///< m, edge lengths in the object's local space
 
   WorldShape worldShape() const override;
-
- protected:
-  bool shapeFields(glm::vec3& out) const override {
-    out = size;
-    return true;
-  }
 };
 
 }  // namespace bg

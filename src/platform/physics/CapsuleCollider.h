@@ -12,12 +12,6 @@ class CapsuleCollider : public Collider {
   float height = 2.0f;  ///< m, end to end; a height under twice the radius makes a sphere
 
   WorldShape worldShape() const override;
-
- protected:
-  bool shapeFields(glm::vec3& out) const override {
-    out = {radius, height, 0.0f};
-    return true;
-  }
 };
 
 }  // namespace bg

@@ -66,12 +66,6 @@ class CharacterMover : public Collider, public MovingBody {
   WorldShape worldShape() const override;
   void whenEnabled() override;
 
- protected:
-  bool shapeFields(glm::vec3& out) const override {
-    out = {radius, height, 0.0f};
-    return true;
-  }
-
  private:
   void depenetrate(const WorldShape& start, glm::vec3& offset);
   void slide(const WorldShape& start, glm::vec3 remaining, glm::vec3& offset);

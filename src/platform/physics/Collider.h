@@ -51,13 +51,6 @@ class Collider : public Component {
   Pose pose() const;
   /// An upright (local Y) capsule at `p`, `height` end to end, never shorter than its width.
   static WorldShape capsuleShape(const Pose& p, float radius, float height);
-  /// The fields of its own that worldShape() reads besides `center` and the object's transform, at
-  /// most three numbers, into `out`; false when it reads anything else. The world keeps the shape of
-  /// a mover whose fields and transform are bit for bit as they were instead of working it out again.
-  virtual bool shapeFields(glm::vec3& out) const {
-    (void)out;
-    return false;
-  }
   PhysicsWorld* world() const { return world_; }
 
  private:

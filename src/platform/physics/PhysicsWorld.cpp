@@ -4,7 +4,6 @@
 #include <array>
 #include <utility>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "platform/core/GameObject.h"
@@ -255,10 +254,6 @@ void PhysicsWorld::classifyPending() {
 
 void PhysicsWorld::classify(std::uint32_t e) {
   Entry& en = entries_[e];
-  // Whatever it was, its shape is read anew as what it now is.
-  en.inputsKnown = en.positionKnown = false;
-  en.hitsKnown = false;
-  en.clearOfSolidsAt = 0;
   GameObject* body = bodyObjectOf(*en.collider);
   en.body = ObjRef(body);
   en.rigidbody = nullptr;
@@ -294,21 +289,10 @@ void PhysicsWorld::classify(std::uint32_t e) {
   grid_.insert(e, en.bounds);
 }
 
-bool PhysicsWorld::pushable(const Entry& en) {
-  const Rigidbody* rb = en.rigidbody;
-  return rb && !rb->isKinematic && !en.collider->trigger;
-}
-
-PhysicsWorld::Push PhysicsWorld::pushOutOfSolids(const Entry& en, WorldShape& shape, const WorldShape* standing) {
-  if (!pushable(en)) return Push::NotTested;
+bool PhysicsWorld::pushOutOfSolids(const Entry& en, WorldShape& shape) {
   Rigidbody* rb = en.rigidbody;
-  if (standing) {
-    // Tested as worldShape() gives it: without the marks a stored shape carries.
-    shape = *standing;
-    shape.unitAxes = shape.squareAxes = false;
-  } else {
-    shape = en.collider->worldShape();
-  }
+  if (!rb || rb->isKinematic || en.collider->trigger) return false;
+  shape = en.collider->worldShape();
   bool pushed = false;
   for (int pass = 0; pass < kBodyPushIterations; ++pass) {
     const Bounds area = shape.bounds();
@@ -338,27 +322,7 @@ PhysicsWorld::Push PhysicsWorld::pushOutOfSolids(const Entry& en, WorldShape& sh
     shape = shape.translated(push);
     pushed = true;
   }
-  return pushed ? Push::Pushed : Push::Clear;
-}
-
-bool PhysicsWorld::ShapeInputs::same(const ShapeInputs& o) const {
-  static_assert(sizeof(ShapeInputs) == 16 * sizeof(float), "no padding: compared as bytes");
-  return std::memcmp(this, &o, sizeof(ShapeInputs)) == 0;
-}
-
-PhysicsWorld::Stand PhysicsWorld::readInputs(const Entry& en, ShapeInputs& now) {
-  // A root's world transform is its local one: a parent's would be read through the chain.
-  const GameObject& o = *en.object;
-  if (o.parent()) return Stand::Unknown;
-  now.position = o.localPosition();
-  // Most movers move every step: their position tells at once, and is all that is read of them.
-  if (!en.positionKnown || std::memcmp(&now.position, &en.inputs.position, sizeof now.position) != 0)
-    return Stand::Moved;
-  if (!en.collider->shapeFields(now.fields)) return Stand::Unknown;
-  now.rotation = o.localRotation();
-  now.scale = o.localScale();
-  now.center = en.collider->center;
-  return en.inputsKnown && now.same(en.inputs) ? Stand::Still : Stand::Read;
+  return !pushed;
 }
 
 template <class F>
@@ -425,75 +389,32 @@ void PhysicsWorld::settleMovers(float dt) {
       rb->integrate(dt);
       bodyMoved_[rb->bodyIndex_] = steps_;
     }
-    // A mover whose shape's inputs are as they were has the shape it had, and one found in no solid
-    // with that shape, among the same statics, is in none now either.
-    Stand stand = readInputs(en, inputsScratch_);
-    bool still = stand == Stand::Still;
-    Push push = Push::Clear;
-    if (!(still && en.clearOfSolidsAt == stamp && pushable(en))) {
-      push = pushOutOfSolids(en, shapeScratch_, still ? &en.shape : nullptr);
-      // Only a shape in no solid at all is known clear: one in solids marked for destruction is
-      // clear only while they stay marked.
-      en.clearOfSolidsAt = push == Push::Clear && !anyMarked() ? stamp : 0;
-    }
-    if (push == Push::Pushed) {
-      stand = readInputs(en, inputsScratch_);
-      still = stand == Stand::Still;
-    }
     // A body that was read and not pushed stands where it was read: its shape is that one.
-    refreshMover(e, stamp, push == Push::Clear && !still ? &shapeScratch_ : nullptr, stand, inputsScratch_);
+    const bool read = pushOutOfSolids(en, shapeScratch_);
+    refreshMover(e, stamp, read ? &shapeScratch_ : nullptr);
   }
   for (std::size_t i = 0; i < bodies_.size(); ++i)
     if (bodyMoved_[i] != steps_) bodies_[i]->integrate(dt);
   for (std::uint32_t e : shared_) pushOutOfSolids(entries_[e], shapeScratch_);
-  for (std::uint32_t e : shared_) {
-    Entry& en = entries_[e];
-    en.clearOfSolidsAt = 0;  // pushes of its body's other colliders may move it after its own
-    refreshMover(e, stamp, nullptr, readInputs(en, inputsScratch_), inputsScratch_);
-  }
+  for (std::uint32_t e : shared_) refreshMover(e, stamp, nullptr);
 }
 
-void PhysicsWorld::refreshMover(std::uint32_t e, std::uint64_t stamp, const WorldShape* standing, Stand stand,
-                                const ShapeInputs& now) {
+void PhysicsWorld::refreshMover(std::uint32_t e, std::uint64_t stamp, const WorldShape* standing) {
   // Its shape as it now stands, its static candidates (gathered anew once it strays from them), its
   // pairs with them, and the cells it covers for the pairs among movers.
   Entry& en = entries_[e];
-  if (stand != Stand::Still) {
-    en.shape = standing ? *standing : en.collider->worldShape();
-    markUnitAxes(en.shape);
-    en.bounds = en.shape.bounds();
-    en.positionKnown = stand != Stand::Unknown;
-    en.inputsKnown = stand == Stand::Read;
-    if (stand == Stand::Read) en.inputs = now;
-    else if (stand == Stand::Moved) en.inputs.position = now.position;
-    en.hitsKnown = false;
-  }
+  en.shape = standing ? *standing : en.collider->worldShape();
+  markUnitAxes(en.shape);
+  en.bounds = en.shape.bounds();
   en.gone = gone(*en.object);
   en.trigger = en.collider->trigger;
   en.hears = en.object->triggerHooks();
   en.large = false;
-  if (en.candidatesOf != stamp || !en.near.contains(en.bounds)) {
-    gatherCandidates(en, stamp);
-    en.hitsKnown = false;
-  }
+  if (en.candidatesOf != stamp || !en.near.contains(en.bounds)) gatherCandidates(en, stamp);
   if (en.gone) return;
-  if (en.hitsKnown && en.hitsTrigger == en.trigger) {
-    // The same shape against the same list, tested alike: the same candidates met, in the same order.
-    for (std::uint64_t hits = en.candidateHits; hits != 0; hits &= hits - 1)
-      addStaticPair(e, candidates_[en.firstCandidate + static_cast<std::uint32_t>(__builtin_ctzll(hits))]);
-  } else {
-    std::uint64_t hits = 0;
-    for (std::uint32_t i = en.firstCandidate, end = i + en.candidateCount; i != end; ++i) {
-      const Candidate& c = candidates_[i];
-      if (!(en.trigger || c.trigger) || !c.bounds.overlaps(en.bounds) || !meetsStatic(en, c, candidateShapes_[i]))
-        continue;
-      if (const std::uint32_t bit = i - en.firstCandidate; bit < 64) hits |= std::uint64_t{1} << bit;
-      addStaticPair(e, c);
-    }
-    en.candidateHits = hits;
-    // Of use only to a mover that may stand still at the next step: one whose inputs are all known.
-    en.hitsKnown = en.inputsKnown && en.candidateCount <= 64;
-    en.hitsTrigger = en.trigger;
+  for (std::uint32_t i = en.firstCandidate, end = i + en.candidateCount; i != end; ++i) {
+    const Candidate& c = candidates_[i];
+    if ((en.trigger || c.trigger) && c.bounds.overlaps(en.bounds)) considerStatic(e, c, candidateShapes_[i]);
   }
   const StaticGrid::CellRange r = StaticGrid::rangeOf(en.bounds);
   if (r.count() > StaticGrid::kMaxCellsPerItem) {
@@ -631,17 +552,15 @@ void PhysicsWorld::considerPair(std::uint32_t a, std::uint32_t b) {
   }
 }
 
-bool PhysicsWorld::meetsStatic(const Entry& m, const Candidate& s, const WorldShape& shape) const {
-  // The shape test of considerPair (the caller checked bounds and triggers); the rest is addStaticPair's.
-  return m.serial < s.serial ? shapesOverlap(m.shape, shape) : shapesOverlap(shape, m.shape);
-}
-
-void PhysicsWorld::addStaticPair(std::uint32_t m, const Candidate& s) {
-  // A static collider has no body, so it shares neither object nor body with a mover.
-  if (anyMarked() && gone(*entries_[s.entry].object)) return;
+void PhysicsWorld::considerStatic(std::uint32_t m, const Candidate& s, const WorldShape& shape) {
+  // The rest of considerPair's tests (the caller checked bounds and triggers), cheapest first: a static
+  // collider has no body, so it shares neither object nor body with a mover.
   const Entry& M = entries_[m];
+  const bool moverFirst = M.serial < s.serial;
+  if (!(moverFirst ? shapesOverlap(M.shape, shape) : shapesOverlap(shape, M.shape))) return;
+  if (anyMarked() && gone(*entries_[s.entry].object)) return;
   const std::uint8_t hears = M.hears | s.hears;
-  if (M.serial < s.serial) nextPairs_.push_back({M.serial, s.serial, m, s.entry, hears});
+  if (moverFirst) nextPairs_.push_back({M.serial, s.serial, m, s.entry, hears});
   else nextPairs_.push_back({s.serial, M.serial, s.entry, m, hears});
 }
 

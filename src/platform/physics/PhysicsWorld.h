@@ -47,7 +47,6 @@
 #include <vector>
 
 #include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Ref.h"
@@ -118,17 +117,6 @@ class PhysicsWorld : public EngineSystem {
   friend class CharacterMover;
 
   enum class Kind : std::uint8_t { Unclassified, Moving, Static };
-  /// What the world shape of a collider on a root object is a function of: the object's local
-  /// transform and the collider's own fields, compared bit for bit.
-  struct ShapeInputs {
-    glm::vec3 position{0.0f};
-    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 scale{1.0f};
-    glm::vec3 center{0.0f};
-    glm::vec3 fields{0.0f};  // Collider::shapeFields
-    friend bool operator==(const ShapeInputs&, const ShapeInputs&) = delete;  // bits, not values: see same()
-    bool same(const ShapeInputs& o) const;
-  };
   struct Entry {
     Collider* collider = nullptr;
     GameObject* object = nullptr;  // the collider's, which it never leaves: one hop less per pair
@@ -154,19 +142,6 @@ class PhysicsWorld : public EngineSystem {
     Bounds near;
     std::uint64_t candidatesOf = 0;
     std::uint32_t firstCandidate = 0, candidateCount = 0;
-    // Moving entries, what need not be worked out again while the mover stands still. `shape` and
-    // `bounds` come from `inputs` when inputsKnown, or from a transform at inputs.position when only
-    // positionKnown (a mover that moved is kept no more than that). While hitsKnown, bit i of candidateHits tells
-    // whether candidate i met `shape` when tested with the mover's trigger flag as hitsTrigger (the
-    // same shape and candidate list: either one changing clears it). clearOfSolidsAt: the candidate
-    // stamp at which `shape` was found in no solid static (0: not known).
-    bool inputsKnown = false;
-    bool positionKnown = false;
-    bool hitsKnown = false;
-    bool hitsTrigger = false;
-    std::uint64_t candidateHits = 0;
-    std::uint64_t clearOfSolidsAt = 0;
-    ShapeInputs inputs;
   };
   struct Candidate {
     Bounds bounds;
@@ -217,24 +192,13 @@ class PhysicsWorld : public EngineSystem {
 
   void classifyPending();
   void classify(std::uint32_t e);
-  enum class Push : std::uint8_t { NotTested, Clear, Pushed };
-  /// Whether pushOutOfSolids tests `en` at all: a solid collider of an enabled rigid body that is not kinematic.
-  static bool pushable(const Entry& en);
-  /// Pushes `en`'s rigid body (when pushable) out of the solid statics it is in. Clear: it read the
-  /// collider's shape into `shape` (or took `standing`, the shape as it stands, when given) and did not
-  /// move it.
-  Push pushOutOfSolids(const Entry& en, WorldShape& shape, const WorldShape* standing = nullptr);
-  /// How the inputs of a mover's world shape stand against those its shape came from. Unknown: the
-  /// shape depends on more (a parent, or fields the collider does not tell). Moved: only `position`
-  /// was read. Read: all were, and they differ. Still: all the same.
-  enum class Stand : std::uint8_t { Unknown, Moved, Read, Still };
-  static Stand readInputs(const Entry& en, ShapeInputs& now);
+  /// Pushes `en`'s rigid body (when it is solid and not kinematic) out of the solid statics it is in;
+  /// true when it read the collider's shape into `shape` and did not move it.
+  bool pushOutOfSolids(const Entry& en, WorldShape& shape);
   /// Moves the bodies, pushes them out of solids and reads every mover where it then stands.
   void settleMovers(float dt);
   /// `standing`: the collider's world shape when the caller has it as it stands, else nullptr.
-  /// `stand` and `now`: readInputs' answer for it as it now stands; when Still, its shape stands as it is.
-  void refreshMover(std::uint32_t e, std::uint64_t stamp, const WorldShape* standing, Stand stand,
-                    const ShapeInputs& now);
+  void refreshMover(std::uint32_t e, std::uint64_t stamp, const WorldShape* standing);
   void findMoverPairs();
   /// Sorts nextPairs_ into pair order.
   void sortPairs();
@@ -243,10 +207,7 @@ class PhysicsWorld : public EngineSystem {
   /// Changes whenever a candidate list may be out of date: statics came, went, or began to listen.
   std::uint64_t candidateStamp() const { return grid_.version() + staticStamp_; }
   void considerPair(std::uint32_t a, std::uint32_t b);
-  /// Whether mover `m`'s shape meets candidate `s`'s (shape `shape`), the earlier side first.
-  bool meetsStatic(const Entry& m, const Candidate& s, const WorldShape& shape) const;
-  /// Adds the pair of mover `m` and a candidate its shape meets, unless the static is gone.
-  void addStaticPair(std::uint32_t m, const Candidate& s);
+  void considerStatic(std::uint32_t m, const Candidate& s, const WorldShape& shape);
   /// Calls visit(static entry, its serial, its shape) for the solid static colliders whose bounds meet
   /// `area`, from the candidates of mover `en` when they cover it, else from the grid.
   template <class F>
@@ -285,7 +246,6 @@ class PhysicsWorld : public EngineSystem {
   std::vector<CellItem> cellScratch_;
   std::vector<std::uint32_t> shared_;  // movers taken after every push
   WorldShape shapeScratch_;
-  ShapeInputs inputsScratch_;
   glm::ivec3 cellsLo_{0}, cellsHi_{0};  // the block of cells the movers span this step
   std::vector<std::uint32_t> largeMoving_;
   std::vector<Candidate> candidates_;  // each mover's list, one after another, and lists given up

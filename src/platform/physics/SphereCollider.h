@@ -10,12 +10,6 @@ class SphereCollider : public Collider {
   float radius = 0.5f;  ///< m, in the object's local space
 
   WorldShape worldShape() const override;
-
- protected:
-  bool shapeFields(glm::vec3& out) const override {
-    out = {radius, 0.0f, 0.0f};
-    return true;
-  }
 };
 
 }  // namespace bg
