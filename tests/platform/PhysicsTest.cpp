@@ -647,11 +647,11 @@ struct StillScene {
   }
 };
 
-// A mover standing still keeps what earlier steps worked out for it, so whatever changes one input of
-// its shape between two steps must be seen. Each case changes one thing in a scene that stood still
-// for two steps; the third step must find the pairs and leave every object where the same scene,
-// built already changed, finds and leaves them in its first. Each change also makes a difference
-// there, or the case would show nothing.
+// Whatever the world keeps of a mover from one step to the next, a change to anything its shape is
+// made of must be seen at the next step. Each case changes one thing in a scene that stood still for
+// two steps; the third step must find the pairs and leave every object where the same scene, built
+// already changed, finds and leaves them in its first. Each change also makes a difference there, or
+// the case would show nothing.
 TEST(PhysicsStillMovers, OneChangeBetweenStepsIsSeenAsByAWorldThatNeverSawTheSceneBefore) {
   const struct {
     const char* what;
