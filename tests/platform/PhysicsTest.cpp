@@ -474,14 +474,17 @@ bool under(const GameObject* o, const GameObject* root) {
 // moving parent, bodies riding on other bodies, at negative coordinates, sliding against solids; some
 // switch off and on, turn into triggers and back, or are destroyed as they go. Some objects listen from
 // the start, others begin or stop listening on the way, each to entries, stays or exits alone or to
-// entries and stays: each hears exactly the events of its colliders' pairs of those kinds.
+// entries and stays: each hears exactly the events of its colliders' pairs of those kinds. In the last
+// crowd half the bodies and all the movers moved by code stand still while all that goes on.
 TEST_F(PhysicsTest, PairsFoundAreExactlyThoseOfEveryPairTestedByHand) {
   struct Layout {
     std::uint64_t seed;
     float side;  // m: the square the crowd stands on, centred on the origin
     int statics, movers;
+    bool still = false;
   };
-  for (const Layout l : {Layout{1, 12, 60, 40}, Layout{2, 60, 200, 120}, Layout{3, 150, 300, 200}}) {
+  for (const Layout l : {Layout{1, 12, 60, 40}, Layout{2, 60, 200, 120}, Layout{3, 150, 300, 200},
+                         Layout{4, 30, 150, 120, true}}) {
     SCOPED_TRACE("seed " + std::to_string(l.seed));
     Engine e;
     Random r(l.seed);
@@ -531,6 +534,7 @@ TEST_F(PhysicsTest, PairsFoundAreExactlyThoseOfEveryPairTestedByHand) {
         walkers.push_back(o);
       } else {
         moveOnItsOwn(o);
+        if (l.still && i % 2 == 0) o->get<Rigidbody>()->velocity = glm::vec3(0.0f);
       }
       if (i % 7 == 0) place(e.create("Carried", o), false);  // rides along, never pairs with its carrier
       if (i % 11 == 3) {  // a body of its own riding on another: both are moved, in either order
@@ -550,7 +554,10 @@ TEST_F(PhysicsTest, PairsFoundAreExactlyThoseOfEveryPairTestedByHand) {
       const StepEvents events = eventsOf(before, byHand, {colliders.begin(), colliders.end()});
       for (Ear* ear : ears) ASSERT_EQ(ear->heard, heardBy(*ear, events)) << "step " << step;
       before = byHand;
-      for (auto* o : walkers) o->setPosition(o->position() + glm::vec3(r.range(-1.0f, 1.0f), 0, r.range(-1.0f, 1.0f)));
+      for (auto* o : walkers) {
+        const glm::vec3 by(r.range(-1.0f, 1.0f), 0, r.range(-1.0f, 1.0f));
+        if (!l.still) o->setPosition(o->position() + by);
+      }
       auto any = [&] { return colliders[static_cast<std::size_t>(r.range(0, static_cast<int>(colliders.size())))]; };
       Collider* c = any();
       c->setEnabled(!c->enabled());
@@ -576,6 +583,110 @@ TEST_F(PhysicsTest, PairsFoundAreExactlyThoseOfEveryPairTestedByHand) {
       }
     }
     EXPECT_GT(pairsOfWorld(*PhysicsWorld::of(e)).size(), static_cast<std::size_t>(l.movers / 4)) << "a crowd, not a desert";
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Movers standing still
+
+// Movers that never move, in lanes of their own, each just beside something to meet or miss.
+struct StillScene {
+  Engine engine;
+  GameObject *ball, *brick, *pill, *player, *post, *anchor, *knob, *crate, *clapper;
+  SphereCollider *ballShape, *postShape, *knobShape, *crateShape, *clapperShape;
+  BoxCollider* brickShape;
+  CapsuleCollider* pillShape;
+  CharacterMover* playerShape;
+  GameObject* make(const char* name, glm::vec3 at) {
+    auto* o = engine.create(name);
+    o->setPosition(at);
+    return o;
+  }
+  void zone(const char* name, glm::vec3 at, glm::vec3 size, bool trigger) {
+    auto* b = make(name, at)->add<BoxCollider>();
+    b->size = size;
+    b->trigger = trigger;
+  }
+  template <class C>
+  C* walker(GameObject*& o, const char* name, glm::vec3 at) {
+    o = make(name, at);
+    o->add<Walker>();  // moved by code only: here, not at all
+    return o->add<C>();
+  }
+  // One lane of 10 m for each mover, each with a trigger volume of 2 m to meet or miss.
+  StillScene() {
+    for (int lane = 0; lane < 7; ++lane) zone("Zone", {0, 0, 10.0f * lane}, glm::vec3(2.0f), lane != 5 && lane != 6);
+    ballShape = walker<SphereCollider>(ball, "Ball", {1.4f, 0, 0});  // in the zone by 0.1 m
+    brickShape = walker<BoxCollider>(brick, "Brick", {1.3f, 0, 10});  // a thin slab beside it
+    brickShape->size = {0.2f, 0.2f, 2.0f};
+    pillShape = walker<CapsuleCollider>(pill, "Pill", {1.5f, 0, 20});  // 0.2 m short of it
+    pillShape->radius = 0.3f;
+    playerShape = walker<CharacterMover>(player, "Player", {0, 2.6f, 30});  // 0.6 m above it
+    playerShape->radius = 0.3f;
+    postShape = walker<SphereCollider>(post, "Post", {1.6f, 0, 40});  // 0.1 m short of it
+    anchor = make("Anchor", {-0.2f, 0, 0});
+    knobShape = walker<SphereCollider>(knob, "Knob", {1.4f, 0, 50});  // solid, in a solid block
+    crate = make("Crate", {0, 1.6f, 60});  // a body resting 0.1 m above a solid block
+    auto* rb = crate->add<Rigidbody>();
+    rb->useGravity = false;
+    crateShape = crate->add<SphereCollider>();
+    clapperShape = walker<SphereCollider>(clapper, "Clapper", {1.1f, 0, 70});  // 0.1 m from a trigger mover
+    GameObject* bell = nullptr;
+    walker<SphereCollider>(bell, "Bell", {0, 0, 70})->trigger = true;
+  }
+  std::set<std::pair<std::string, std::string>> pairs() {
+    std::set<std::pair<std::string, std::string>> out;
+    PhysicsWorld::of(engine)->forEachTriggerPair([&](const Collider& a, const Collider& b) {
+      out.insert(std::minmax(a.gameObject().name(), b.gameObject().name()));
+    });
+    return out;
+  }
+  std::vector<glm::vec3> positions() const {
+    return {ball->position(),  brick->position(), pill->position(),  player->position(), post->position(),
+            knob->position(),  crate->position(), clapper->position()};
+  }
+};
+
+// Whatever the world keeps of a mover from one step to the next, a change to anything its shape is
+// made of must be seen at the next step. Each case changes one thing in a scene that stood still for
+// two steps; the third step must find the pairs and leave every object where the same scene, built
+// already changed, finds and leaves them in its first. Each change also makes a difference there, or
+// the case would show nothing.
+TEST(PhysicsStillMovers, OneChangeBetweenStepsIsSeenAsByAWorldThatNeverSawTheSceneBefore) {
+  const struct {
+    const char* what;
+    void (*change)(StillScene&);
+  } cases[] = {
+      {"a sphere's radius", [](StillScene& s) { s.ballShape->radius = 0.3f; }},
+      {"a box's size", [](StillScene& s) { s.brickShape->size = {2.0f, 0.2f, 0.2f}; }},
+      {"a turn", [](StillScene& s) { s.brick->setLocalEulerAngles({0, 90, 0}); }},
+      {"a capsule's radius", [](StillScene& s) { s.pillShape->radius = 0.6f; }},
+      {"a capsule mover's height", [](StillScene& s) { s.playerShape->height = 4.0f; }},
+      {"the collider's centre", [](StillScene& s) { s.postShape->center = {-0.2f, 0, 0}; }},
+      {"the object's scale", [](StillScene& s) { s.post->setLocalScale(glm::vec3(1.5f)); }},
+      {"the object's position", [](StillScene& s) { s.post->setLocalPosition({1.4f, 0, 40}); }},
+      {"a parent, the local pose unchanged", [](StillScene& s) { s.post->setParent(s.anchor, false); }},
+      {"the trigger flag", [](StillScene& s) { s.knobShape->trigger = true; }},
+      {"a static volume coming", [](StillScene& s) { s.zone("NewZone", {2.0f, 0, 50}, glm::vec3(1.0f), true); }},
+      {"a resting body grown into the block", [](StillScene& s) { s.crateShape->radius = 0.8f; }},
+      {"a resting body put into the block", [](StillScene& s) { s.crate->setPosition({0, 1.3f, 60}); }},
+      {"the other side of a pair of movers", [](StillScene& s) { s.clapperShape->radius = 0.7f; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StillScene warm;
+    warm.engine.runFrame(Time::kPhysicsStep);
+    warm.engine.runFrame(Time::kPhysicsStep);
+    const auto pairsBefore = warm.pairs();
+    const auto positionsBefore = warm.positions();
+    c.change(warm);
+    warm.engine.runFrame(Time::kPhysicsStep);
+    StillScene fresh;
+    c.change(fresh);
+    fresh.engine.runFrame(Time::kPhysicsStep);
+    EXPECT_EQ(warm.pairs(), fresh.pairs());
+    EXPECT_EQ(warm.positions(), fresh.positions());
+    EXPECT_TRUE(warm.pairs() != pairsBefore || warm.positions() != positionsBefore) << "the change made no difference";
   }
 }
 

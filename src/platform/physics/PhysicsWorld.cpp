@@ -27,10 +27,14 @@ constexpr int kBodyPushIterations = 2;
 // Cells holding more movers than this are swept instead of tested pair by pair.
 constexpr std::size_t kSweepCellsFrom = 12;
 
-// A stable radix sort on keyOf(item), a number below 2^bits, in as few passes of at most twelve bits
-// as it takes, the bits shared out evenly, so sorting the movers' cells or the pairs found costs a few
-// passes over them. Short lists are sorted by insertion: below a few dozen items, clearing the counts
-// would cost more than the sort.
+int bitWidth(std::uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
+
+// A stable radix sort on keyOf(item), a number below 2^bits, in as few passes as it takes with digits
+// of at most twelve bits and narrower than the list is long in bits, the bits shared out evenly, so
+// sorting the movers' cells or the pairs found costs a few passes over them. A pass clears and sums a
+// count for each value of a digit: with such digits that stays below the work on the items, where
+// wide digits on a couple of hundred pairs spent more on the counts than on the pairs. Short lists are
+// sorted by insertion: below a few dozen items, clearing the counts would cost more than the sort.
 template <class Item, class Key>
 void sortByKey(std::vector<Item>& items, std::vector<Item>& scratch, int bits, Key keyOf) {
   constexpr int kMaxDigit = 12;
@@ -48,7 +52,8 @@ void sortByKey(std::vector<Item>& items, std::vector<Item>& scratch, int bits, K
   }
   scratch.resize(items.size());
   std::array<std::uint32_t, std::size_t{1} << kMaxDigit> count;
-  const int passes = (bits + kMaxDigit - 1) / kMaxDigit;
+  const int maxDigit = std::clamp(bitWidth(items.size()) - 1, 4, kMaxDigit);
+  const int passes = (bits + maxDigit - 1) / maxDigit;
   const int digit = passes == 0 ? 1 : (bits + passes - 1) / passes;
   for (int shift = 0; shift < bits; shift += digit) {
     const int width = std::min(digit, bits - shift);
@@ -63,8 +68,6 @@ void sortByKey(std::vector<Item>& items, std::vector<Item>& scratch, int bits, K
     items.swap(scratch);
   }
 }
-
-int bitWidth(std::uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
 
 // The cells of a block, numbered x-major from its low corner: the same order as StaticGrid's keys, but
 // as many numbers as the block has cells.
