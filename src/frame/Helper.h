@@ -64,8 +64,10 @@ struct Helper {
    private:
     enum class Kind : unsigned char { Straight, Near, Turn };
     Kind kind_;
-    glm::vec3 a_, b_, ua_, ub_, perp_;
-    float la_, lb_, angle_;
+    // `span_` is what the step's lerp moves across: b - a when straight, ub - ua when near; `dl_` is
+    // lb - la. Kept rather than taken again at each t: the same differences, so the same numbers.
+    glm::vec3 a_, span_, ua_, perp_;
+    float la_, dl_, angle_;
   };
 
   // The pieces of the timed step, shared with the other flights of items.
