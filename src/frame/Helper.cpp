@@ -31,21 +31,9 @@ Routine Helper::FadeIn(glm::vec3 targetSize, ObjRef transformObject, float fadeI
 
 namespace {
 
-// Frame times are floats: ten frames of 0.02 s add up to a hair under 0.2 s. Without this slack a
-// 0.2 s routine at 50 frames per second would take an eleventh step, unlike the scaled-seconds waits
-// of the routine scheduler, which use the same tolerance.
-constexpr float kTimeSlack = 1e-6f;
-
 constexpr glm::vec3 kArcDrop{0.0f, 1.0f, 0.0f};
 
 }  // namespace
-
-bool Helper::TimedStep(float& elapsed, float duration, float& t) {
-  if (!(elapsed + kTimeSlack < duration)) return false;
-  elapsed += Engine::current().time().deltaTime;
-  t = elapsed + kTimeSlack >= duration ? 1.0f : std::clamp(elapsed / duration, 0.0f, 1.0f);
-  return true;
-}
 
 GameObject* Helper::Alive(const ObjRef& r) {
   GameObject* o = r.get();

@@ -512,7 +512,13 @@ void Engine::runRoutines() {
   const std::uint64_t frame = time_.frameCount;
   const double dt = time_.deltaTime;
   const double realDt = time_.unscaledDeltaTime;
+  // Each routine's frame is asked for its wait before it runs: with thousands of routines the frames
+  // no longer stay in the caches, so the one a few slots ahead is fetched while this one runs.
+  constexpr std::uint32_t kAhead = 4;
   for (std::uint32_t i = 1; i < n; ++i) {
+    if (i + kAhead < n) {
+      if (void* ahead = routineSlots_[i + kAhead].handle.address()) __builtin_prefetch(ahead);
+    }
     auto& s = routineSlots_[i];
     if (!s.handle || s.dead || s.running || s.suspendedFrame >= frame) continue;
     const auto& p = s.handle.promise();

@@ -28,7 +28,9 @@ void GameObject::setLocalScale(const glm::vec3& s) { localScale_ = s; }
 glm::vec3 GameObject::localEulerAngles() const { return quatToEuler(localRotation_); }
 void GameObject::setLocalEulerAngles(const glm::vec3& d) { localRotation_ = eulerToQuat(d); }
 
-glm::mat4 GameObject::localMatrix() const {
+// Inlined into the walk below (only this file uses it): no call and no matrix returned through memory
+// per object.
+[[gnu::always_inline]] inline glm::mat4 GameObject::localMatrix() const {
   // Translation, rotation and scale written straight into the matrix: the same numbers as multiplying
   // the three matrices out (every other term of those products is a zero), at a tenth of the work,
   // which matters because colliders and flights ask for it every step.
