@@ -43,18 +43,21 @@ void GameObject::setLocalEulerAngles(const glm::vec3& d) { localRotation_ = eule
 }
 
 glm::mat4 GameObject::localToWorld() const {
-  if (!parent_) return localMatrix();
   // Multiplied from the root down, as nesting the calls would: the same products in the same order,
   // hence the same bits, without a call and a returned matrix per level. A chain deeper than any tree
-  // of this game takes the nested path for its upper part.
-  constexpr int kChain = 16;
-  const GameObject* chain[kChain];
-  int n = 0;
-  const GameObject* top = this;
-  for (; top && n < kChain; top = top->parent_) chain[n++] = top;
-  glm::mat4 m = top ? top->localToWorld() * chain[n - 1]->localMatrix() : chain[n - 1]->localMatrix();
-  for (int i = n - 2; i >= 0; --i) m = m * chain[i]->localMatrix();
-  return m;
+  // of this game takes the nested path for its upper part. Out of line, so that a root (most movers)
+  // pays nothing for the walk's stack.
+  auto walk = [this]() __attribute__((noinline)) {
+    constexpr int kChain = 16;
+    const GameObject* chain[kChain];
+    int n = 0;
+    const GameObject* top = this;
+    for (; top && n < kChain; top = top->parent_) chain[n++] = top;
+    glm::mat4 m = top ? top->localToWorld() * chain[n - 1]->localMatrix() : chain[n - 1]->localMatrix();
+    for (int i = n - 2; i >= 0; --i) m = m * chain[i]->localMatrix();
+    return m;
+  };
+  return parent_ ? walk() : localMatrix();
 }
 
 glm::mat4 GameObject::worldToLocal() const { return glm::inverse(localToWorld()); }
