@@ -31,21 +31,9 @@ Routine Helper::FadeIn(glm::vec3 targetSize, ObjRef transformObject, float fadeI
 
 namespace {
 
-// Frame times are floats: ten frames of 0.02 s add up to a hair under 0.2 s. Without this slack a
-// 0.2 s routine at 50 frames per second would take an eleventh step, unlike the scaled-seconds waits
-// of the routine scheduler, which use the same tolerance.
-constexpr float kTimeSlack = 1e-6f;
-
 constexpr glm::vec3 kArcDrop{0.0f, 1.0f, 0.0f};
 
 }  // namespace
-
-bool Helper::TimedStep(float& elapsed, float duration, float& t) {
-  if (!(elapsed + kTimeSlack < duration)) return false;
-  elapsed += Engine::current().time().deltaTime;
-  t = elapsed + kTimeSlack >= duration ? 1.0f : std::clamp(elapsed / duration, 0.0f, 1.0f);
-  return true;
-}
 
 GameObject* Helper::Alive(const ObjRef& r) {
   GameObject* o = r.get();
@@ -58,14 +46,17 @@ Helper::RisingArc::RisingArc(glm::vec3 start, glm::vec3 end)
 glm::vec3 Helper::slerp(glm::vec3 a, glm::vec3 b, float t) { return Slerp(a, b).at(t); }
 
 Helper::Slerp::Slerp(glm::vec3 a, glm::vec3 b)
-    : kind_(Kind::Straight), a_(a), b_(b), ua_(0.0f), ub_(0.0f), perp_(0.0f), la_(glm::length(a)),
-      lb_(glm::length(b)), angle_(0.0f) {
-  if (la_ < 1e-6f || lb_ < 1e-6f) return;
+    : kind_(Kind::Straight), a_(a), span_(b - a), ua_(0.0f), perp_(0.0f), la_(glm::length(a)), dl_(0.0f),
+      angle_(0.0f) {
+  const float lb = glm::length(b);
+  dl_ = lb - la_;
+  if (la_ < 1e-6f || lb < 1e-6f) return;
   ua_ = a / la_;
-  ub_ = b / lb_;
-  const float cosAngle = std::clamp(glm::dot(ua_, ub_), -1.0f, 1.0f);
+  const glm::vec3 ub = b / lb;
+  const float cosAngle = std::clamp(glm::dot(ua_, ub), -1.0f, 1.0f);
   if (cosAngle > 0.9999f) {
     kind_ = Kind::Near;  // no turn worth the trig
+    span_ = ub - ua_;
     return;
   }
   kind_ = Kind::Turn;
@@ -78,15 +69,15 @@ Helper::Slerp::Slerp(glm::vec3 a, glm::vec3 b)
     const glm::vec3 side = std::abs(ua_.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 0, 1);
     perp_ = glm::normalize(side - ua_ * glm::dot(side, ua_));
   } else {
-    perp_ = glm::normalize(ub_ - ua_ * cosAngle);
+    perp_ = glm::normalize(ub - ua_ * cosAngle);
   }
   angle_ = std::acos(cosAngle);
 }
 
 glm::vec3 Helper::Slerp::at(float t) const {
-  if (kind_ == Kind::Straight) return a_ + (b_ - a_) * t;
-  const float length = la_ + (lb_ - la_) * t;
-  if (kind_ == Kind::Near) return glm::normalize(ua_ + (ub_ - ua_) * t) * length;
+  if (kind_ == Kind::Straight) return a_ + span_ * t;
+  const float length = la_ + dl_ * t;
+  if (kind_ == Kind::Near) return glm::normalize(ua_ + span_ * t) * length;
   const float angle = angle_ * t;
   return (ua_ * std::cos(angle) + perp_ * std::sin(angle)) * length;
 }

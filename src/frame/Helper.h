@@ -9,8 +9,11 @@
 // Positions are world positions, scales local scales, rotations world Euler angles in degrees.
 #pragma once
 
+#include <algorithm>
+
 #include <glm/glm.hpp>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 
@@ -64,8 +67,10 @@ struct Helper {
    private:
     enum class Kind : unsigned char { Straight, Near, Turn };
     Kind kind_;
-    glm::vec3 a_, b_, ua_, ub_, perp_;
-    float la_, lb_, angle_;
+    // `span_` is what the step's lerp moves across: b - a when straight, ub - ua when near; `dl_` is
+    // lb - la. Kept rather than taken again at each t: the same differences, so the same numbers.
+    glm::vec3 a_, span_, ua_, perp_;
+    float la_, dl_, angle_;
   };
 
   // The pieces of the timed step, shared with the other flights of items.
@@ -73,7 +78,17 @@ struct Helper {
   /// One timed step: false once `elapsed` has reached `duration` (or the duration is 0 or less, or not a
   /// number); otherwise adds the scaled frame time to `elapsed` and gives the step's t, exactly 1 on the
   /// step that reaches the duration.
-  static bool TimedStep(float& elapsed, float duration, float& t);
+  /// (Inline: every flight takes one a frame.)
+  static bool TimedStep(float& elapsed, float duration, float& t) {
+    // Frame times are floats: ten frames of 0.02 s add up to a hair under 0.2 s. Without this slack a
+    // 0.2 s routine at 50 frames per second would take an eleventh step, unlike the scaled-seconds
+    // waits of the routine scheduler, which use the same tolerance.
+    constexpr float kTimeSlack = 1e-6f;
+    if (!(elapsed + kTimeSlack < duration)) return false;
+    elapsed += Engine::current().time().deltaTime;
+    t = elapsed + kTimeSlack >= duration ? 1.0f : std::clamp(elapsed / duration, 0.0f, 1.0f);
+    return true;
+  }
   /// The object behind `r`, or nullptr once it is destroyed or marked for destruction this frame.
   static GameObject* Alive(const ObjRef& r);
   /// The rising arc between two points: it turns around a centre 1 m below their midpoint.

@@ -62,12 +62,16 @@ Routine MaterialDroppedMovement::FlyOnArc(ObjRef changePositionObject, glm::vec3
                                           bool sinkOnArrival) {
   GameObject* o = Helper::Alive(changePositionObject);
   if (!o) co_return;
+  // The flight of this component's own object (every journey's) cannot outlive the object, since the
+  // routine ends with it: between steps only a mark for destruction can stop it, and the object needs
+  // no lookup through the table behind the reference, a cache miss per piece in a busy frame.
+  const bool ownObject = o == &gameObject();
   const RisingArc arc(o->position(), jumpPoint);
   float elapsed = 0.0f, t = 0.0f;
   while (Helper::TimedStep(elapsed, duration, t)) {
     o->setPosition(arc.at(t));
     co_await nextFrame();
-    if (!(o = Helper::Alive(changePositionObject))) co_return;
+    if (ownObject ? o->pendingDestroy() : !(o = Helper::Alive(changePositionObject))) co_return;
   }
   o->setPosition(jumpPoint);
   if (sinkOnArrival) begin(MaterialGoDownAndDestroy());

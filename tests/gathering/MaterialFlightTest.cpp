@@ -97,6 +97,28 @@ TEST_F(Flight, OntoATableArcsAboveTheLineAndStays) {
   EXPECT_NE(o->get<BoxCollider>(), nullptr);
 }
 
+// Where the item stood when it was switched off on its way out.
+struct LastPose : Component {
+  glm::vec3* at = nullptr;
+  void whenDisabled() override { *at = gameObject().position(); }
+};
+
+TEST_F(Flight, AnItemMarkedForDestructionStopsWhereItIs) {
+  frames(1);
+  MaterialDroppedMovement* m = item({0, 1, 0});
+  GameObject& o = m->gameObject();
+  glm::vec3 last(-1.0f);
+  o.add<LastPose>()->at = &last;
+  const ObjRef ref = o.ref();
+  m->MaterialGoesOnTable({4, 1, 0});
+  frames(5);
+  const glm::vec3 before = o.position();
+  engine->destroy(&o);
+  frames(1);
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(last, before) << "the flight took a step after the item was marked";
+}
+
 TEST_F(Flight, FromAPileRisesPausesAndDivesIntoAPlayerWhoWalksOn) {
   buildWorld({0, 0, 5});
   auto* host = engine->create("Pile")->add<MaterialDroppedMovement>();  // any component of the caller

@@ -2,6 +2,7 @@
 // handles that go stale, deferred destruction and scene loads.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,44 @@ TEST_F(EngineTest, WorldTransformsFollowParents) {
   EXPECT_NEAR(e.x, 10, 1e-3);
   EXPECT_NEAR(e.y, 20, 1e-3);
   EXPECT_NEAR(e.z, 30, 1e-3);
+}
+
+// A chain deeper than the walk's own list of ancestors: every object's world values are bit for bit
+// the nested products of its ancestors' local transforms, root first.
+TEST_F(EngineTest, WorldTransformsOfADeepChainAreTheNestedProducts) {
+  std::vector<GameObject*> chain;
+  for (int i = 0; i < 21; ++i) {
+    auto* o = engine.create("L" + std::to_string(i), chain.empty() ? nullptr : chain.back());
+    const float f = static_cast<float>(i);
+    o->setLocalPosition({0.3f * f - 1.0f, 0.7f, -0.11f * f});
+    o->setLocalEulerAngles({7.0f * f, 13.0f + f, -5.0f * f});
+    o->setLocalScale({1.0f + 0.01f * f, i % 3 == 0 ? -1.0f : 0.98f, 1.03f});
+    chain.push_back(o);
+  }
+  auto local = [](const GameObject& o) {
+    glm::mat4 m = glm::mat4_cast(o.localRotation());
+    for (int a = 0; a < 3; ++a) m[a] *= o.localScale()[a];
+    m[3] = glm::vec4(o.localPosition(), 1.0f);
+    return m;
+  };
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  glm::mat4 world(1.0f);
+  glm::quat rotation(1.0f, 0.0f, 0.0f, 0.0f);
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    SCOPED_TRACE(i);
+    const GameObject& o = *chain[i];
+    const glm::vec3 position = i == 0 ? o.localPosition() : glm::vec3(world * glm::vec4(o.localPosition(), 1.0f));
+    world = i == 0 ? local(o) : world * local(o);
+    rotation = i == 0 ? o.localRotation() : glm::normalize(rotation * o.localRotation());
+    EXPECT_TRUE(same(o.localToWorld(), world));
+    EXPECT_TRUE(same(o.position(), position));
+    EXPECT_TRUE(same(o.rotation(), rotation));
+    // Set to where it is, the object keeps its local values to within the inverse's rounding.
+    const glm::vec3 localBefore = o.localPosition();
+    chain[i]->setPosition(o.position());
+    EXPECT_LT(glm::distance(o.localPosition(), localBefore), 1e-3f);
+    chain[i]->setLocalPosition(localBefore);
+  }
 }
 
 // The systems run in the frame's order: physics, the frame step (navigation), animation, tweens, and

@@ -446,10 +446,13 @@ RoutineHandle Engine::beginRoutine(Component& owner, Routine r) {
 }
 
 void Engine::resumeSlot(std::uint32_t index) {
-  routineSlots_[index].running = true;
-  routineSlots_[index].waited = 0.0;
-  routineSlots_[index].handle.promise().waitKind = WaitKind::None;
-  routineSlots_[index].handle.resume();
+  {
+    auto& s = routineSlots_[index];
+    s.running = true;
+    s.waited = 0.0;
+    s.handle.promise().waitKind = WaitKind::None;
+    s.handle.resume();
+  }
   auto& s = routineSlots_[index];  // the table may have grown during the step
   s.running = false;
   s.suspendedFrame = time_.frameCount;
@@ -505,9 +508,19 @@ std::size_t Engine::routineCount() const {
 
 void Engine::runRoutines() {
   const std::size_t n = routineSlots_.size();
+  // Read once: no step changes the frame's count or times, and each resume is opaque to the compiler.
+  const std::uint64_t frame = time_.frameCount;
+  const double dt = time_.deltaTime;
+  const double realDt = time_.unscaledDeltaTime;
+  // Each routine's frame is asked for its wait before it runs: with thousands of routines the frames
+  // no longer stay in the caches, so the one a few slots ahead is fetched while this one runs.
+  constexpr std::uint32_t kAhead = 4;
   for (std::uint32_t i = 1; i < n; ++i) {
+    if (i + kAhead < n) {
+      if (void* ahead = routineSlots_[i + kAhead].handle.address()) __builtin_prefetch(ahead);
+    }
     auto& s = routineSlots_[i];
-    if (!s.handle || s.dead || s.running || s.suspendedFrame >= time_.frameCount) continue;
+    if (!s.handle || s.dead || s.running || s.suspendedFrame >= frame) continue;
     const auto& p = s.handle.promise();
     bool ready = false;
     switch (p.waitKind) {
@@ -516,22 +529,18 @@ void Engine::runRoutines() {
         ready = true;
         break;
       case WaitKind::Seconds:
-        s.waited += time_.deltaTime;
+        s.waited += dt;
         ready = s.waited + kWaitEpsilon >= p.waitSeconds;
         break;
       case WaitKind::RealSeconds:
-        s.waited += time_.unscaledDeltaTime;
+        s.waited += realDt;
         ready = s.waited + kWaitEpsilon >= p.waitSeconds;
         break;
       case WaitKind::Routine:
         ready = !routineRunning(p.waitFor);
         break;
     }
-    if (ready) {
-      const double waited = s.waited;
-      resumeSlot(i);
-      (void)waited;
-    }
+    if (ready) resumeSlot(i);
   }
 }
 

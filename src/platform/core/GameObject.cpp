@@ -28,7 +28,9 @@ void GameObject::setLocalScale(const glm::vec3& s) { localScale_ = s; }
 glm::vec3 GameObject::localEulerAngles() const { return quatToEuler(localRotation_); }
 void GameObject::setLocalEulerAngles(const glm::vec3& d) { localRotation_ = eulerToQuat(d); }
 
-glm::mat4 GameObject::localToWorld() const {
+// Inlined into the walk below (only this file uses it): no call and no matrix returned through memory
+// per object.
+[[gnu::always_inline]] inline glm::mat4 GameObject::localMatrix() const {
   // Translation, rotation and scale written straight into the matrix: the same numbers as multiplying
   // the three matrices out (every other term of those products is a zero), at a tenth of the work,
   // which matters because colliders and flights ask for it every step.
@@ -37,7 +39,25 @@ glm::mat4 GameObject::localToWorld() const {
   m[1] *= localScale_.y;
   m[2] *= localScale_.z;
   m[3] = glm::vec4(localPosition_, 1.0f);
-  return parent_ ? parent_->localToWorld() * m : m;
+  return m;
+}
+
+glm::mat4 GameObject::localToWorld() const {
+  // Multiplied from the root down, as nesting the calls would: the same products in the same order,
+  // hence the same bits, without a call and a returned matrix per level. A chain deeper than any tree
+  // of this game takes the nested path for its upper part. Out of line, so that a root (most movers)
+  // pays nothing for the walk's stack.
+  auto walk = [this]() __attribute__((noinline)) {
+    constexpr int kChain = 16;
+    const GameObject* chain[kChain];
+    int n = 0;
+    const GameObject* top = this;
+    for (; top && n < kChain; top = top->parent_) chain[n++] = top;
+    glm::mat4 m = top ? top->localToWorld() * chain[n - 1]->localMatrix() : chain[n - 1]->localMatrix();
+    for (int i = n - 2; i >= 0; --i) m = m * chain[i]->localMatrix();
+    return m;
+  };
+  return parent_ ? walk() : localMatrix();
 }
 
 glm::mat4 GameObject::worldToLocal() const { return glm::inverse(localToWorld()); }
@@ -50,17 +70,11 @@ glm::vec3 GameObject::inverseTransformPoint(const glm::vec3& world) const {
   return glm::vec3(worldToLocal() * glm::vec4(world, 1.0f));
 }
 
-glm::vec3 GameObject::position() const {
-  return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
-}
+glm::vec3 GameObject::positionUnderParent() const { return parent_->transformPoint(localPosition_); }
 
-void GameObject::setPosition(const glm::vec3& p) {
-  localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
-}
+void GameObject::setPositionUnderParent(const glm::vec3& p) { localPosition_ = parent_->inverseTransformPoint(p); }
 
-glm::quat GameObject::rotation() const {
-  return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
-}
+glm::quat GameObject::rotationUnderParent() const { return glm::normalize(parent_->rotation() * localRotation_); }
 
 void GameObject::setRotation(const glm::quat& q) {
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);

@@ -3,7 +3,8 @@
 //
 // Conventions: +X right, +Y up, +Z forward (the renderer maps this to the screen); Euler angles are in
 // degrees and apply Z, then X, then Y (yaw last), as level designers are used to. World values are
-// derived from the parent chain on request; trees are shallow, so this costs a few matrix products.
+// derived from the parent chain on request; trees are shallow, so this costs a few matrix products, and
+// a root's world values are its local ones, read without a call (most movers are roots).
 // Objects are created and destroyed only through the Engine, which owns them.
 #pragma once
 
@@ -66,9 +67,14 @@ class GameObject {
   void setLocalEulerAngles(const glm::vec3& degrees);
 
   // Transform, world.
-  glm::vec3 position() const;
-  void setPosition(const glm::vec3& p);
-  glm::quat rotation() const;
+  glm::vec3 position() const { return parent_ ? positionUnderParent() : localPosition_; }
+  void setPosition(const glm::vec3& p) {
+    if (parent_)
+      setPositionUnderParent(p);
+    else
+      localPosition_ = p;
+  }
+  glm::quat rotation() const { return parent_ ? rotationUnderParent() : localRotation_; }
   void setRotation(const glm::quat& q);
   glm::vec3 eulerAngles() const;
   void setEulerAngles(const glm::vec3& degrees);
@@ -131,6 +137,12 @@ class GameObject {
   friend class Component;
   friend class ClonePool;
   void refreshActive(bool parentActive);
+  // The world values of an object with a parent (the inline accessors above take the root's path).
+  glm::vec3 positionUnderParent() const;
+  void setPositionUnderParent(const glm::vec3& p);
+  glm::quat rotationUnderParent() const;
+  /// Translation, rotation and scale of this object alone, relative to its parent.
+  glm::mat4 localMatrix() const;
   /// Counts a component of `type` coming onto (`on`) or leaving the object among its trigger listeners.
   void countTriggerListener(const ComponentType& type, bool on);
   Engine* engine_;
