@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <new>
 #include <stdexcept>
+#include <type_traits>
 
 #include "platform/anim/AnimationSystem.h"
 #include "platform/core/Engine.h"
@@ -54,42 +57,52 @@ void Animator::setController(AnimatorController c) {
   time_ = 0.0;
 }
 
+namespace {
+template <class T>
+std::size_t runBytes(const std::vector<T>& v) {
+  return (v.size() * sizeof(T) + 7) & ~std::size_t{7};
+}
+}  // namespace
+
 void Animator::bind() {
   bound_ = true;
   hookHint_ = nullptr;
-  bindings_.clear();
-  channelBindings_.clear();
-  statePlans_.assign(controller.states.size(), {});
-  transitionPlans_.clear();
-  conditionPlans_.clear();
+  std::vector<Binding> bindings;
+  std::vector<std::uint32_t> channelBindings;
+  std::vector<StatePlan> statePlans(controller.states.size());
+  std::vector<TransitionPlan> transitionPlans;
+  std::vector<ConditionPlan> conditionPlans;
   for (std::size_t s = 0; s < controller.states.size(); ++s) {
-    const auto& state = controller.states[s];
+    auto& state = controller.states[s];
     const ProceduralClip& clip = state.clip;
-    StatePlan& plan = statePlans_[s];
+    StatePlan& plan = statePlans[s];
     plan.speed = state.speed;
     plan.length = clip.length;
     plan.loop = state.loop;
     plan.moving = clip.kind != ClipKind::None;
-    plan.clip = &clip;
+    plan.shape = clip.shape();
+    plan.name = state.name;
+    plan.hash = state.hash;
+    plan.hookCount = static_cast<std::uint32_t>(state.hooks.size());
     plan.firstHook = state.hooks.empty() ? nullptr : state.hooks.front().hook.get();
-    plan.channelsBegin = static_cast<std::uint32_t>(channelBindings_.size());
+    plan.channelsBegin = static_cast<std::uint32_t>(channelBindings.size());
     for (std::size_t ch = 0; ch < clip.channelCount(); ++ch) {
       const ObjRef ref = clip.channelTarget(ch);
       GameObject* o = ref.get();
       if (!o) {
-        channelBindings_.push_back(kNoBinding);
+        channelBindings.push_back(kNoBinding);
         continue;
       }
       std::uint32_t b = 0;
-      while (b < bindings_.size() && bindings_[b].target.id() != ref.id()) ++b;
-      if (b == bindings_.size()) bindings_.push_back({ref, o->localPosition(), o->localRotation(), false, false, &o->localRotation()});
-      bindings_[b].movesPosition |= clip.channelMovesPosition(ch);
-      bindings_[b].turns |= clip.channelTurns(ch);
-      channelBindings_.push_back(b);
+      while (b < bindings.size() && bindings[b].target.id() != ref.id()) ++b;
+      if (b == bindings.size()) bindings.push_back({ref, o->localPosition(), o->localRotation(), false, false, &o->localRotation()});
+      bindings[b].movesPosition |= clip.channelMovesPosition(ch);
+      bindings[b].turns |= clip.channelTurns(ch);
+      channelBindings.push_back(b);
     }
-    plan.channelsEnd = static_cast<std::uint32_t>(channelBindings_.size());
+    plan.channelsEnd = static_cast<std::uint32_t>(channelBindings.size());
     // Transitions from any state come first: they are the interruptions ("whatever it does, on this").
-    plan.transitionsBegin = static_cast<std::uint32_t>(transitionPlans_.size());
+    plan.transitionsBegin = static_cast<std::uint32_t>(transitionPlans.size());
     for (int pass = 0; pass < 2; ++pass) {
       for (const auto& t : controller.transitions) {
         const bool fromAny = t.fromIndex < 0;
@@ -100,25 +113,46 @@ void Animator::bind() {
         tp.exitTime = t.exitTime;
         tp.duration = t.duration;
         tp.hasExitTime = t.hasExitTime;
-        tp.conditionsBegin = static_cast<std::uint32_t>(conditionPlans_.size());
+        tp.conditionsBegin = static_cast<std::uint32_t>(conditionPlans.size());
         for (const auto& c : t.conditions) {
           const auto k = static_cast<std::size_t>(c.index);
-          conditionPlans_.push_back(
+          conditionPlans.push_back(
               {static_cast<std::uint32_t>(k), c.is, controller.parameters[k].kind == ParameterKind::Trigger});
         }
-        tp.conditionsEnd = static_cast<std::uint32_t>(conditionPlans_.size());
-        transitionPlans_.push_back(tp);
+        tp.conditionsEnd = static_cast<std::uint32_t>(conditionPlans.size());
+        transitionPlans.push_back(tp);
       }
     }
-    plan.transitionsEnd = static_cast<std::uint32_t>(transitionPlans_.size());
+    plan.transitionsEnd = static_cast<std::uint32_t>(transitionPlans.size());
   }
-  poseNow_.assign(bindings_.size(), ClipOffset{});
-  posePrevious_.assign(bindings_.size(), ClipOffset{});
-  values_.assign(controller.parameters.size(), 0);
+  std::vector<std::uint8_t> values(controller.parameters.size(), 0);
   for (std::size_t i = 0; i < controller.parameters.size(); ++i) {
     const auto& p = controller.parameters[i];
-    values_[i] = p.kind == ParameterKind::Bool && p.value ? 1 : 0;
+    values[i] = p.kind == ParameterKind::Bool && p.value ? 1 : 0;
   }
+  const std::vector<ClipOffset> rest(bindings.size(), ClipOffset{});
+
+  // Laid out in the order a frame reads them; every run starts on 8 bytes, which suits them all.
+  const std::size_t bytes = runBytes(statePlans) + runBytes(transitionPlans) + runBytes(conditionPlans) +
+                            runBytes(values) + runBytes(channelBindings) + runBytes(bindings) + 2 * runBytes(rest);
+  // operator new's alignment (at least 16) suits every run.
+  block_ = std::make_unique<std::byte[]>(bytes);
+  std::byte* at = block_.get();
+  auto place = [&at]<class T>(Run<T>& run, const std::vector<T>& from) {
+    static_assert(std::is_trivially_destructible_v<T> && alignof(T) <= 8);
+    run.p = reinterpret_cast<T*>(at);
+    run.n = static_cast<std::uint32_t>(from.size());
+    for (std::size_t i = 0; i < from.size(); ++i) new (run.p + i) T(from[i]);
+    at += runBytes(from);
+  };
+  place(statePlans_, statePlans);
+  place(transitionPlans_, transitionPlans);
+  place(conditionPlans_, conditionPlans);
+  place(values_, values);
+  place(channelBindings_, channelBindings);
+  place(bindings_, bindings);
+  place(poseNow_, rest);
+  place(posePrevious_, rest);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -199,14 +233,14 @@ float Animator::phaseOf(int state, double time) const {
 }
 
 AnimatorStateInfo Animator::infoOf(int state, double time) const {
-  const auto& s = controller.states[static_cast<std::size_t>(state)];
+  const StatePlan& plan = statePlans_[static_cast<std::size_t>(state)];
   AnimatorStateInfo info;
-  info.name = s.name;
-  info.nameHash = s.hash;
+  info.name = plan.name;
+  info.nameHash = plan.hash;
   info.normalizedTime = static_cast<float>(normalizedTime(state, time));
-  info.length = s.clip.length;
-  info.speed = s.speed * speed;
-  info.loop = s.loop;
+  info.length = static_cast<float>(plan.length);
+  info.speed = static_cast<float>(plan.speed) * speed;
+  info.loop = plan.loop;
   return info;
 }
 
@@ -226,7 +260,11 @@ bool Animator::addHook(std::string_view state, std::unique_ptr<AnimationStateHoo
   if (i < 0 || !hook) return false;
   auto& hooks = controller.states[static_cast<std::size_t>(i)].hooks;
   hooks.push_back({std::string(), std::move(hook)});
-  if (bound_) statePlans_[static_cast<std::size_t>(i)].firstHook = hooks.front().hook.get();
+  if (bound_) {
+    StatePlan& plan = statePlans_[static_cast<std::size_t>(i)];
+    plan.hookCount = static_cast<std::uint32_t>(hooks.size());
+    plan.firstHook = hooks.front().hook.get();
+  }
   return true;
 }
 
@@ -257,26 +295,21 @@ void prefetchVector(const std::vector<T>& v) {
 
 void Animator::prefetchData() const {
   if (current_ < 0 || !bound_) return;
-  const auto k = static_cast<std::size_t>(current_);
-  __builtin_prefetch(&statePlans_[k]);
-  __builtin_prefetch(&controller.states[k].hooks);
   __builtin_prefetch(hookHint_);
-  prefetchVector(transitionPlans_);
-  prefetchVector(conditionPlans_);
-  prefetchVector(values_);
-  prefetchVector(channelBindings_);
-  prefetchVector(bindings_);
-  prefetchVector(poseNow_);
+  const StatePlan* plan = &statePlans_[static_cast<std::size_t>(current_)];
+  prefetchSpan(plan, sizeof(StatePlan));
+  // The rest of the block after the plans: transitions, conditions, values, bindings and the pose.
+  const auto* begin = reinterpret_cast<const unsigned char*>(transitionPlans_.p);
+  const auto* end = reinterpret_cast<const unsigned char*>(posePrevious_.p);
+  if (end > begin) prefetchSpan(begin, static_cast<std::size_t>(end - begin));
 }
 
-// Only the plans and bindings, which prefetchData has brought near, are read here: each object, clip
-// or hook is hinted by the pointer kept from binding or from the last frame, not looked up, so that no
-// hint waits on memory itself.
+// Only the plans and bindings, which prefetchData has brought near, are read here: each object or hook
+// is hinted by the pointer kept from binding or from the last frame, not looked up, so that no hint
+// waits on memory itself.
 void Animator::prefetchTargets(const Engine& eng) const {
   if (current_ < 0 || !bound_) return;
   const StatePlan& plan = statePlans_[static_cast<std::size_t>(current_)];
-  prefetchSpan(plan.clip, sizeof(ProceduralClip));
-  prefetchVector(controller.states[static_cast<std::size_t>(current_)].hooks);
   if (hookHint_) hookHint_->prefetch(eng);
   if (!plan.moving && previous_ < 0 && atRest_) return;  // poses nothing
   for (const Binding& b : bindings_) {
@@ -363,12 +396,14 @@ bool Animator::stillRunning(const Engine& eng, SlotId id, const Animator* self) 
 }
 
 bool Animator::callHooks(int state, int which) {
+  const auto k = static_cast<std::size_t>(state);
+  if (statePlans_[k].hookCount == 0) return true;
   const SlotId self = id();
   const Engine& eng = engine();
   const Animator* me = this;
-  // By index, and the state looked up again each time: a hook may attach another hook.
-  for (std::size_t i = 0; i < controller.states[static_cast<std::size_t>(state)].hooks.size(); ++i) {
-    AnimationStateHook* h = controller.states[static_cast<std::size_t>(state)].hooks[i].hook.get();
+  // By index, and the count read again each time: a hook may attach another hook.
+  for (std::uint32_t i = 0; i < statePlans_[k].hookCount; ++i) {
+    AnimationStateHook* h = i == 0 ? statePlans_[k].firstHook : controller.states[k].hooks[i].hook.get();
     if (!h) continue;
     const AnimatorStateInfo info = infoOf(state, time_);
     switch (which) {
@@ -384,10 +419,9 @@ bool Animator::callHooks(int state, int which) {
 // ---------------------------------------------------------------------------------------------------
 // Pose
 
-void Animator::addPose(int state, double time, std::vector<ClipOffset>& into) const {
-  const auto& clip = controller.states[static_cast<std::size_t>(state)].clip;
+void Animator::addPose(int state, double time, Run<ClipOffset> into) const {
   const StatePlan& plan = statePlans_[static_cast<std::size_t>(state)];
-  const ProceduralClip::Frame frame = clip.frameAt(phaseOf(state, time));
+  const ProceduralClip::Frame frame = ProceduralClip::frameOf(plan.shape, phaseOf(state, time));
   for (std::uint32_t ch = 0; ch < plan.channelsEnd - plan.channelsBegin; ++ch) {
     const std::uint32_t b = channelBindings_[plan.channelsBegin + ch];
     if (b == kNoBinding) continue;

@@ -17,6 +17,7 @@
 // does not call onStateExit either.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -105,19 +106,23 @@ class Animator : public Component {
   };
 
   /// What a frame reads of a state, copied out of the description when the animator binds, so that a
-  /// crowd's pass touches a few packed lines per animator instead of the description's scattered ones.
+  /// frame reads nothing of the description: a crowd's pass touches a few packed lines per animator
+  /// instead of the description's scattered ones.
   struct StatePlan {
     double speed = 1.0;
     double length = 1.0;  // s, the clip's loop
     std::uint32_t channelsBegin = 0, channelsEnd = 0;          // into channelBindings_
     std::uint32_t transitionsBegin = 0, transitionsEnd = 0;    // into transitionPlans_
+    ProceduralClip::Shape shape;
+    // The state's name in the description, which stays where it is while the animator is bound.
+    std::string_view name;
+    int hash = 0;
+    // The state's hooks: how many, and the first (hooks are owned by the description and only ever
+    // added, through addHook, which keeps both up to date).
+    std::uint32_t hookCount = 0;
+    AnimationStateHook* firstHook = nullptr;
     bool loop = true;
     bool moving = false;  // its clip moves something
-    // The state's clip and hooks in the description, for cache hints ahead of the frame: the clip is
-    // not moved while the animator stays bound, and hooks are owned by the description and only ever
-    // added, so both stay where they are.
-    const ProceduralClip* clip = nullptr;
-    const AnimationStateHook* firstHook = nullptr;
   };
   /// A transition as the state it leaves sees it: the any-state ones first, then its own, in file order.
   struct TransitionPlan {
@@ -132,6 +137,17 @@ class Animator : public Component {
     bool is = true;
     bool trigger = false;
   };
+  /// An array inside block_.
+  template <class T>
+  struct Run {
+    T* p = nullptr;
+    std::uint32_t n = 0;
+    T& operator[](std::size_t i) const { return p[i]; }
+    std::size_t size() const { return n; }
+    bool empty() const { return n == 0; }
+    T* begin() const { return p; }
+    T* end() const { return p + n; }
+  };
 
   void bind();
   int chooseTransition(float& blend);
@@ -141,20 +157,23 @@ class Animator : public Component {
   AnimatorStateInfo infoOf(int state, double time) const;
   double normalizedTime(int state, double time) const;
   float phaseOf(int state, double time) const;
-  void addPose(int state, double time, std::vector<ClipOffset>& into) const;
+  void addPose(int state, double time, Run<ClipOffset> into) const;
   void applyPose();
   int parameterById(int id, ParameterKind kind) const;
   int parameterByName(std::string_view name, ParameterKind kind) const;
 
+  // Everything a frame reads besides the fields below lies in one block, the arrays in the order the
+  // frame reads them, so that an animator's frame touches a few neighbouring lines.
+  std::unique_ptr<std::byte[]> block_;
+  Run<StatePlan> statePlans_;
+  Run<TransitionPlan> transitionPlans_;
+  Run<ConditionPlan> conditionPlans_;
+  Run<std::uint8_t> values_;                 // per parameter: bool value / trigger set
+  Run<std::uint32_t> channelBindings_;       // per state (its plan's range), per clip channel
+  Run<Binding> bindings_;
+  Run<ClipOffset> poseNow_;                  // per binding, reused every frame
+  Run<ClipOffset> posePrevious_;
   bool bound_ = false;
-  std::vector<Binding> bindings_;
-  std::vector<StatePlan> statePlans_;
-  std::vector<TransitionPlan> transitionPlans_;
-  std::vector<ConditionPlan> conditionPlans_;
-  std::vector<std::uint32_t> channelBindings_;  // per state (its plan's range), per clip channel
-  std::vector<ClipOffset> poseNow_;                          // per binding, reused every frame
-  std::vector<ClipOffset> posePrevious_;
-  std::vector<std::uint8_t> values_;                         // per parameter: bool value / trigger set
   int current_ = -1;
   double time_ = 0.0;          // s of state time (speeds applied)
   int previous_ = -1;          // the state blended from, while blending

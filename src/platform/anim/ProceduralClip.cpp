@@ -79,37 +79,39 @@ bool ProceduralClip::channelTurns(std::size_t channel) const {
 
 ClipOffset ProceduralClip::evaluate(std::size_t channel, float phase) const { return frameAt(phase).of(channel); }
 
-ProceduralClip::Frame ProceduralClip::frameAt(float phase) const {
+ProceduralClip::Frame ProceduralClip::frameAt(float phase) const { return frameOf(shape(), phase); }
+
+ProceduralClip::Frame ProceduralClip::frameOf(const Shape& s, float phase) {
   Frame f;
-  f.kind = kind;
+  f.kind = s.kind;
   const float cycle = glm::two_pi<float>() * phase;
-  switch (kind) {
+  switch (s.kind) {
     case ClipKind::None: break;
     case ClipKind::Walk: {
       const float wave = std::sin(cycle);
-      f.body.position.y = bob * std::abs(wave);
-      f.even.rotation = turn(axis, 1.0f * amplitude * wave);
-      f.odd.rotation = turn(axis, -1.0f * amplitude * wave);
+      f.body.position.y = s.bob * std::abs(wave);
+      f.even.rotation = turn(s.axis, 1.0f * s.amplitude * wave);
+      f.odd.rotation = turn(s.axis, -1.0f * s.amplitude * wave);
       break;
     }
     case ClipKind::Swing: {
       float angle;
       if (phase < kWindUpEnd) {
-        angle = from * smooth(phase / kWindUpEnd);
+        angle = s.from * smooth(phase / kWindUpEnd);
       } else if (phase < kStrikeEnd) {
-        angle = from + (to - from) * smooth((phase - kWindUpEnd) / (kStrikeEnd - kWindUpEnd));
+        angle = s.from + (s.to - s.from) * smooth((phase - kWindUpEnd) / (kStrikeEnd - kWindUpEnd));
       } else {
-        angle = to * (1.0f - smooth((phase - kStrikeEnd) / (1.0f - kStrikeEnd)));
+        angle = s.to * (1.0f - smooth((phase - kStrikeEnd) / (1.0f - kStrikeEnd)));
       }
-      f.even.rotation = turn(axis, angle);
+      f.even.rotation = turn(s.axis, angle);
       break;
     }
     case ClipKind::Shake:
-      f.even.rotation = turn(axis, amplitude * std::sin(cycle * vibrations) * (1.0f - phase));
+      f.even.rotation = turn(s.axis, s.amplitude * std::sin(cycle * s.vibrations) * (1.0f - phase));
       break;
     case ClipKind::Spin:
       // Whole turns wrap to nothing at the loop's end, so a looping spin has no seam.
-      f.even.rotation = turn(axis, 360.0f * std::fmod(turns * phase, 1.0f));
+      f.even.rotation = turn(s.axis, 360.0f * std::fmod(s.turns * phase, 1.0f));
       break;
   }
   return f;

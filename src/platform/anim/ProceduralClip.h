@@ -82,6 +82,16 @@ struct ProceduralClip {
   };
   Frame frameAt(float phase) const;
 
+  /// The numbers frameAt reads, held by value: an animator keeps one per state beside the rest of what
+  /// its frame reads, and frameOf(shape(), p) is frameAt(p) to the bit.
+  struct Shape {
+    ClipKind kind = ClipKind::None;
+    glm::vec3 axis{1, 0, 0};
+    float amplitude = 0.0f, bob = 0.0f, from = 0.0f, to = 0.0f, turns = 1.0f, vibrations = 3.0f;
+  };
+  Shape shape() const { return {kind, axis, amplitude, bob, from, to, turns, vibrations}; }
+  static Frame frameOf(const Shape& shape, float phase);
+
   static void describe(Fields<ProceduralClip>& f);
 };
 
