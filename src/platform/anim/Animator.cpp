@@ -23,6 +23,7 @@ BG_COMPONENT(Animator, f) {
 
 namespace {
 constexpr std::uint32_t kNoBinding = UINT32_MAX;
+constexpr std::size_t kBlockAlign = 64;
 enum HookCall { kEnter, kUpdate, kExit };
 // Exit times are met to within this much, like routine waits.
 constexpr double kTimeEpsilon = 1e-6;
@@ -56,13 +57,6 @@ void Animator::setController(AnimatorController c) {
   atRest_ = true;
   time_ = 0.0;
 }
-
-namespace {
-template <class T>
-std::size_t runBytes(const std::vector<T>& v) {
-  return (v.size() * sizeof(T) + 7) & ~std::size_t{7};
-}
-}  // namespace
 
 void Animator::bind() {
   bound_ = true;
@@ -132,28 +126,39 @@ void Animator::bind() {
   }
   const std::vector<ClipOffset> rest(bindings.size(), ClipOffset{});
 
-  // Laid out in the order a frame reads them; every run starts on 8 bytes, which suits them all.
-  const std::size_t bytes = runBytes(statePlans) + runBytes(transitionPlans) + runBytes(conditionPlans) +
-                            runBytes(values) + runBytes(channelBindings) + runBytes(bindings) + 2 * runBytes(rest);
-  // operator new's alignment (at least 16) suits every run.
-  block_ = std::make_unique<std::byte[]>(bytes);
-  std::byte* at = block_.get();
-  auto place = [&at]<class T>(Run<T>& run, const std::vector<T>& from) {
-    static_assert(std::is_trivially_destructible_v<T> && alignof(T) <= 8);
-    run.p = reinterpret_cast<T*>(at);
-    run.n = static_cast<std::uint32_t>(from.size());
-    for (std::size_t i = 0; i < from.size(); ++i) new (run.p + i) T(from[i]);
-    at += runBytes(from);
+  // Laid out in the order a frame reads them; every run starts on 8 bytes, which suits them all (the
+  // plans, first, start on the block's line).
+  std::size_t at = 0;
+  auto offsetOf = [&at](std::size_t bytes) {
+    const std::size_t here = at;
+    at += (bytes + 7) & ~std::size_t{7};
+    return static_cast<std::uint32_t>(here);
   };
-  place(statePlans_, statePlans);
-  place(transitionPlans_, transitionPlans);
-  place(conditionPlans_, conditionPlans);
-  place(values_, values);
-  place(channelBindings_, channelBindings);
-  place(bindings_, bindings);
-  place(poseNow_, rest);
-  place(posePrevious_, rest);
+  offsetOf(statePlans.size() * sizeof(StatePlan));
+  transitionsAt_ = offsetOf(transitionPlans.size() * sizeof(TransitionPlan));
+  conditionsAt_ = offsetOf(conditionPlans.size() * sizeof(ConditionPlan));
+  valuesAt_ = offsetOf(values.size());
+  channelsAt_ = offsetOf(channelBindings.size() * sizeof(std::uint32_t));
+  bindingsAt_ = offsetOf(bindings.size() * sizeof(Binding));
+  poseNowAt_ = offsetOf(bindings.size() * sizeof(ClipOffset));
+  posePreviousAt_ = offsetOf(bindings.size() * sizeof(ClipOffset));
+  block_.reset(static_cast<std::byte*>(::operator new(std::max<std::size_t>(at, 1), std::align_val_t{kBlockAlign})));
+  auto place = [this]<class T>(std::uint32_t offset, const std::vector<T>& from) {
+    static_assert(std::is_trivially_destructible_v<T> && alignof(T) <= kBlockAlign);
+    T* p = reinterpret_cast<T*>(block_.get() + offset);
+    for (std::size_t i = 0; i < from.size(); ++i) new (p + i) T(from[i]);
+  };
+  place(0, statePlans);
+  place(transitionsAt_, transitionPlans);
+  place(conditionsAt_, conditionPlans);
+  place(valuesAt_, values);
+  place(channelsAt_, channelBindings);
+  place(bindingsAt_, bindings);
+  place(poseNowAt_, rest);
+  place(posePreviousAt_, rest);
 }
+
+void Animator::BlockDelete::operator()(std::byte* p) const { ::operator delete(p, std::align_val_t{kBlockAlign}); }
 
 // ---------------------------------------------------------------------------------------------------
 // Parameters
@@ -178,7 +183,7 @@ bool Animator::setBool(int id, bool value) {
   const int i = parameterById(id, ParameterKind::Bool);
   if (i < 0) return false;
   if (!bound_) bind();
-  values_[static_cast<std::size_t>(i)] = value ? 1 : 0;
+  values()[static_cast<std::size_t>(i)] = value ? 1 : 0;
   return true;
 }
 
@@ -188,7 +193,7 @@ bool Animator::getBool(int id) const {
   const int i = parameterById(id, ParameterKind::Bool);
   if (i < 0) return false;
   const auto k = static_cast<std::size_t>(i);
-  return bound_ ? values_[k] != 0 : controller.parameters[k].value;
+  return bound_ ? values()[k] != 0 : controller.parameters[k].value;
 }
 
 bool Animator::setTrigger(std::string_view name) { return setTrigger(stringToHash(name)); }
@@ -197,7 +202,7 @@ bool Animator::setTrigger(int id) {
   const int i = parameterById(id, ParameterKind::Trigger);
   if (i < 0) return false;
   if (!bound_) bind();
-  values_[static_cast<std::size_t>(i)] = 1;
+  values()[static_cast<std::size_t>(i)] = 1;
   return true;
 }
 
@@ -205,13 +210,13 @@ bool Animator::resetTrigger(std::string_view name) {
   const int i = parameterByName(name, ParameterKind::Trigger);
   if (i < 0) return false;
   if (!bound_) bind();
-  values_[static_cast<std::size_t>(i)] = 0;
+  values()[static_cast<std::size_t>(i)] = 0;
   return true;
 }
 
 bool Animator::triggerSet(std::string_view name) const {
   const int i = parameterByName(name, ParameterKind::Trigger);
-  return i >= 0 && bound_ && values_[static_cast<std::size_t>(i)] != 0;
+  return i >= 0 && bound_ && values()[static_cast<std::size_t>(i)] != 0;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -223,17 +228,17 @@ std::string_view Animator::currentStateName() const {
 }
 
 double Animator::normalizedTime(int state, double time) const {
-  return time / statePlans_[static_cast<std::size_t>(state)].length;
+  return time / statePlans()[static_cast<std::size_t>(state)].length;
 }
 
 float Animator::phaseOf(int state, double time) const {
   const double nt = normalizedTime(state, time);
-  if (!statePlans_[static_cast<std::size_t>(state)].loop) return static_cast<float>(std::min(nt, 1.0));
+  if (!statePlans()[static_cast<std::size_t>(state)].loop) return static_cast<float>(std::min(nt, 1.0));
   return static_cast<float>(nt - std::floor(nt));
 }
 
 AnimatorStateInfo Animator::infoOf(int state, double time) const {
-  const StatePlan& plan = statePlans_[static_cast<std::size_t>(state)];
+  const StatePlan& plan = statePlans()[static_cast<std::size_t>(state)];
   AnimatorStateInfo info;
   info.name = plan.name;
   info.nameHash = plan.hash;
@@ -261,7 +266,7 @@ bool Animator::addHook(std::string_view state, std::unique_ptr<AnimationStateHoo
   auto& hooks = controller.states[static_cast<std::size_t>(i)].hooks;
   hooks.push_back({std::string(), std::move(hook)});
   if (bound_) {
-    StatePlan& plan = statePlans_[static_cast<std::size_t>(i)];
+    StatePlan& plan = statePlans()[static_cast<std::size_t>(i)];
     plan.hookCount = static_cast<std::uint32_t>(hooks.size());
     plan.firstHook = hooks.front().hook.get();
   }
@@ -296,12 +301,10 @@ void prefetchVector(const std::vector<T>& v) {
 void Animator::prefetchData() const {
   if (current_ < 0 || !bound_) return;
   __builtin_prefetch(hookHint_);
-  const StatePlan* plan = &statePlans_[static_cast<std::size_t>(current_)];
+  const StatePlan* plan = &statePlans()[static_cast<std::size_t>(current_)];
   prefetchSpan(plan, sizeof(StatePlan));
   // The rest of the block after the plans: transitions, conditions, values, bindings and the pose.
-  const auto* begin = reinterpret_cast<const unsigned char*>(transitionPlans_.p);
-  const auto* end = reinterpret_cast<const unsigned char*>(posePrevious_.p);
-  if (end > begin) prefetchSpan(begin, static_cast<std::size_t>(end - begin));
+  if (posePreviousAt_ > transitionsAt_) prefetchSpan(block_.get() + transitionsAt_, posePreviousAt_ - transitionsAt_);
 }
 
 // Only the plans and bindings, which prefetchData has brought near, are read here: each object or hook
@@ -309,41 +312,45 @@ void Animator::prefetchData() const {
 // waits on memory itself.
 void Animator::prefetchTargets(const Engine& eng) const {
   if (current_ < 0 || !bound_) return;
-  const StatePlan& plan = statePlans_[static_cast<std::size_t>(current_)];
+  const StatePlan& plan = statePlans()[static_cast<std::size_t>(current_)];
   if (hookHint_) hookHint_->prefetch(eng);
   if (!plan.moving && previous_ < 0 && atRest_) return;  // poses nothing
-  for (const Binding& b : bindings_) {
+  const Run<Binding> bindingRun = bindings();
+  for (std::uint32_t i = 0, n = bindingCount(); i < n; ++i) {
+    const Binding& b = bindingRun[i];
     eng.prefetchObjectSlot(b.target.id());
     __builtin_prefetch(b.seenPose);
   }
 }
 
-void Animator::update(float dt) {
+void Animator::update(float dt) { frame(dt, engine()); }
+
+void Animator::frame(float dt, const Engine& eng) {
   if (!controller.compiled()) return;
   if (!bound_) bind();
   if (current_ < 0) {
     enterState(controller.defaultIndex(), 0.0f);
   } else {
-    time_ += static_cast<double>(dt) * statePlans_[static_cast<std::size_t>(current_)].speed * speed;
+    time_ += static_cast<double>(dt) * statePlans()[static_cast<std::size_t>(current_)].speed * speed;
     if (previous_ >= 0) {
-      previousTime_ += static_cast<double>(dt) * statePlans_[static_cast<std::size_t>(previous_)].speed * speed;
+      previousTime_ += static_cast<double>(dt) * statePlans()[static_cast<std::size_t>(previous_)].speed * speed;
       blendElapsed_ += dt;
       if (blendElapsed_ >= blendDuration_) previous_ = -1;
     }
     float blend = 0.0f;
     const int next = chooseTransition(blend);
     if (next >= 0) {
-      if (entered_ && !callHooks(current_, kExit)) return;
+      if (entered_ && !callHooks(eng, current_, kExit)) return;
       enterState(next, blend);
     }
   }
   if (!entered_) {
     entered_ = true;
-    if (!callHooks(current_, kEnter)) return;
+    if (!callHooks(eng, current_, kEnter)) return;
   }
-  if (!callHooks(current_, kUpdate)) return;
+  if (!callHooks(eng, current_, kUpdate)) return;
   applyPose();
-  hookHint_ = statePlans_[static_cast<std::size_t>(current_)].firstHook;
+  hookHint_ = statePlans()[static_cast<std::size_t>(current_)].firstHook;
 }
 
 int Animator::chooseTransition(float& blend) {
@@ -354,20 +361,20 @@ int Animator::chooseTransition(float& blend) {
     return s;
   }
   const double nt = normalizedTime(current_, time_);
-  const StatePlan& plan = statePlans_[static_cast<std::size_t>(current_)];
+  const StatePlan& plan = statePlans()[static_cast<std::size_t>(current_)];
   for (std::uint32_t i = plan.transitionsBegin; i < plan.transitionsEnd; ++i) {
-    const TransitionPlan& t = transitionPlans_[i];
+    const TransitionPlan& t = transitionPlans()[i];
     if (t.hasExitTime && nt + kTimeEpsilon < t.exitTime) continue;
     bool holds = true;
     for (std::uint32_t c = t.conditionsBegin; c < t.conditionsEnd; ++c) {
-      if ((values_[conditionPlans_[c].parameter] != 0) != conditionPlans_[c].is) {
+      if ((values()[conditionPlans()[c].parameter] != 0) != conditionPlans()[c].is) {
         holds = false;
         break;
       }
     }
     if (!holds) continue;
     for (std::uint32_t c = t.conditionsBegin; c < t.conditionsEnd; ++c) {
-      if (conditionPlans_[c].trigger) values_[conditionPlans_[c].parameter] = 0;
+      if (conditionPlans()[c].trigger) values()[conditionPlans()[c].parameter] = 0;
     }
     blend = t.duration;
     return t.to;
@@ -395,15 +402,14 @@ bool Animator::stillRunning(const Engine& eng, SlotId id, const Animator* self) 
   return eng.componentAt(id) == self && self->isActiveAndEnabled() && self->systemSlot_ != UINT32_MAX;
 }
 
-bool Animator::callHooks(int state, int which) {
+bool Animator::callHooks(const Engine& eng, int state, int which) {
   const auto k = static_cast<std::size_t>(state);
-  if (statePlans_[k].hookCount == 0) return true;
+  if (statePlans()[k].hookCount == 0) return true;
   const SlotId self = id();
-  const Engine& eng = engine();
   const Animator* me = this;
   // By index, and the count read again each time: a hook may attach another hook.
-  for (std::uint32_t i = 0; i < statePlans_[k].hookCount; ++i) {
-    AnimationStateHook* h = i == 0 ? statePlans_[k].firstHook : controller.states[k].hooks[i].hook.get();
+  for (std::uint32_t i = 0; i < statePlans()[k].hookCount; ++i) {
+    AnimationStateHook* h = i == 0 ? statePlans()[k].firstHook : controller.states[k].hooks[i].hook.get();
     if (!h) continue;
     const AnimatorStateInfo info = infoOf(state, time_);
     switch (which) {
@@ -419,11 +425,11 @@ bool Animator::callHooks(int state, int which) {
 // ---------------------------------------------------------------------------------------------------
 // Pose
 
-void Animator::addPose(int state, double time, Run<ClipOffset> into) const {
-  const StatePlan& plan = statePlans_[static_cast<std::size_t>(state)];
+void Animator::addPose(int state, double time, ClipOffset* into) const {
+  const StatePlan& plan = statePlans()[static_cast<std::size_t>(state)];
   const ProceduralClip::Frame frame = ProceduralClip::frameOf(plan.shape, phaseOf(state, time));
   for (std::uint32_t ch = 0; ch < plan.channelsEnd - plan.channelsBegin; ++ch) {
-    const std::uint32_t b = channelBindings_[plan.channelsBegin + ch];
+    const std::uint32_t b = channelBindings()[plan.channelsBegin + ch];
     if (b == kNoBinding) continue;
     const ClipOffset& o = frame.of(ch);
     into[b].position += o.position;
@@ -432,28 +438,32 @@ void Animator::addPose(int state, double time, Run<ClipOffset> into) const {
 }
 
 void Animator::applyPose() {
-  if (bindings_.empty()) return;
-  const bool moving = statePlans_[static_cast<std::size_t>(current_)].moving || previous_ >= 0;
+  const std::uint32_t n = bindingCount();
+  if (n == 0) return;
+  const bool moving = statePlans()[static_cast<std::size_t>(current_)].moving || previous_ >= 0;
   // A state without motion writes the rest pose once and then leaves the model alone.
   if (!moving && atRest_) return;
-  std::fill(poseNow_.begin(), poseNow_.end(), ClipOffset{});
-  addPose(current_, time_, poseNow_);
+  ClipOffset* now = poseNow().p;
+  std::fill(now, now + n, ClipOffset{});
+  addPose(current_, time_, now);
   if (previous_ >= 0) {
-    std::fill(posePrevious_.begin(), posePrevious_.end(), ClipOffset{});
-    addPose(previous_, previousTime_, posePrevious_);
+    ClipOffset* before = posePrevious().p;
+    std::fill(before, before + n, ClipOffset{});
+    addPose(previous_, previousTime_, before);
     const float w = blendDuration_ > 0.0f ? std::clamp(blendElapsed_ / blendDuration_, 0.0f, 1.0f) : 1.0f;
-    for (std::size_t b = 0; b < poseNow_.size(); ++b) {
-      poseNow_[b].position = glm::mix(posePrevious_[b].position, poseNow_[b].position, w);
-      poseNow_[b].rotation = glm::slerp(posePrevious_[b].rotation, poseNow_[b].rotation, w);
+    for (std::uint32_t b = 0; b < n; ++b) {
+      now[b].position = glm::mix(before[b].position, now[b].position, w);
+      now[b].rotation = glm::slerp(before[b].rotation, now[b].rotation, w);
     }
   }
-  for (std::size_t b = 0; b < bindings_.size(); ++b) {
-    Binding& bd = bindings_[b];
+  Binding* bindingRun = bindings().p;
+  for (std::uint32_t b = 0; b < n; ++b) {
+    Binding& bd = bindingRun[b];
     GameObject* o = bd.target.get();
     bd.seenPose = o ? &o->localRotation() : nullptr;
     if (!o) continue;
-    if (bd.turns) o->setLocalRotation(bd.restRotation * poseNow_[b].rotation);
-    if (bd.movesPosition) o->setLocalPosition(bd.restPosition + poseNow_[b].position);
+    if (bd.turns) o->setLocalRotation(bd.restRotation * now[b].rotation);
+    if (bd.movesPosition) o->setLocalPosition(bd.restPosition + now[b].position);
   }
   atRest_ = !moving;
 }
