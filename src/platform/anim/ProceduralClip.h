@@ -86,10 +86,11 @@ struct ProceduralClip {
   /// its frame reads, and frameOf(shape(), p) is frameAt(p) to the bit.
   struct Shape {
     ClipKind kind = ClipKind::None;
-    glm::vec3 axis{1, 0, 0};
+    glm::vec3 unitAxis{1, 0, 0};  // the axis made a unit once, instead of at every turn
+    bool noAxis = false;          // too short to turn about
     float amplitude = 0.0f, bob = 0.0f, from = 0.0f, to = 0.0f, turns = 1.0f, vibrations = 3.0f;
   };
-  Shape shape() const { return {kind, axis, amplitude, bob, from, to, turns, vibrations}; }
+  Shape shape() const;
   static Frame frameOf(const Shape& shape, float phase);
 
   static void describe(Fields<ProceduralClip>& f);
