@@ -4,12 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
-
-#include <glm/gtc/constants.hpp>
 
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/Animator.h"
@@ -422,34 +418,6 @@ TEST_F(AnimTest, WalkBobsTheBodyAndSwingsLimbsInOppositePhaseThenBlendsBackToRes
 
 // ---------------------------------------------------------------------------------------------------
 // Blend shapes
-
-// The walk's odd limbs are the even turn mirrored: to the bit the turn the other way made afresh,
-// over a loop's phases, for axes and amplitudes of either sign, the still points included.
-TEST(WalkClip, OddLimbsTurnToTheBitAsTheirOwnTurnTheOtherWay) {
-  struct Case {
-    glm::vec3 axis;
-    float amplitude;
-  };
-  const Case cases[] = {{{1, 0, 0}, 30.0f}, {{0, 0, 1}, -45.0f}, {{0.3f, -2.0f, 0.7f}, 12.5f}, {{1, 0, 0}, 0.0f},
-                        {{0, 0, 0}, 30.0f}, {{1, 0, 0}, 1e30f}};
-  for (const Case& c : cases) {
-    ProceduralClip clip;
-    clip.applyDefaults(ClipKind::Walk);
-    clip.limbs.resize(2);
-    clip.axis = c.axis;
-    clip.amplitude = c.amplitude;
-    const float len = glm::length(c.axis);
-    for (int i = 0; i <= 200; ++i) {
-      const float phase = static_cast<float>(i) / 200.0f;
-      const float degrees = -1.0f * c.amplitude * std::sin(glm::two_pi<float>() * phase);
-      const glm::quat expected = len < 1e-6f || degrees == 0.0f ? glm::quat(1, 0, 0, 0)
-                                                                : glm::angleAxis(glm::radians(degrees), c.axis / len);
-      const glm::quat odd = clip.evaluate(2, phase).rotation;
-      EXPECT_EQ(std::memcmp(&odd, &expected, sizeof odd), 0)
-          << "axis " << c.axis.x << "," << c.axis.y << "," << c.axis.z << " amplitude " << c.amplitude << " phase " << phase;
-    }
-  }
-}
 
 TEST_F(AnimTest, BlendShapesShowOnTheirRenderers) {
   scene(R"([{"name": "Tree", "components": [{"type": "MeshRenderer"},

@@ -104,17 +104,8 @@ ProceduralClip::Frame ProceduralClip::frameOf(const Shape& s, float phase) {
     case ClipKind::Walk: {
       const float wave = std::sin(cycle);
       f.body.position.y = s.bob * std::abs(wave);
-      const float degrees = 1.0f * s.amplitude * wave;
-      f.even.rotation = turn(s, degrees);
-      // The odd limbs make the same turn the other way: the even turn with its axis part negated is
-      // that turn to the bit (the maths library's sine is odd and its cosine even, to the bit, for
-      // every finite angle), at half the trigonometry.
-      if (s.noAxis || degrees == 0.0f || !std::isfinite(degrees)) {
-        f.odd.rotation = turn(s, -1.0f * s.amplitude * wave);
-      } else {
-        const glm::quat& e = f.even.rotation;
-        f.odd.rotation = glm::quat(e.w, -e.x, -e.y, -e.z);
-      }
+      f.even.rotation = turn(s, 1.0f * s.amplitude * wave);
+      f.odd.rotation = turn(s, -1.0f * s.amplitude * wave);
       break;
     }
     case ClipKind::Swing: {
