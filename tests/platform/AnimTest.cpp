@@ -169,6 +169,37 @@ TEST_F(AnimTest, AHookMaySwitchItsObjectOffOrDestroyIt) {
   EXPECT_EQ(AnimationSystem::of(*engine).runningCount(), 0u);
 }
 
+// Hooks attached in code after the animator has bound, to a state without hooks and from inside a
+// hook to its own state: each is called from the round it was attached in, after the ones before it.
+TEST_F(AnimTest, HooksAttachedAfterBindingAreCalledInTheirRound) {
+  auto* anim = engine->create("Bee")->add<Animator>();
+  AnimatorController c;
+  c.states.push_back(state("Idle"));
+  anim->setController(std::move(c));
+  frames(1);
+  EXPECT_EQ(takeLog(), Log{});
+  auto first = std::make_unique<LogHook>();
+  first->tag = "first";
+  ASSERT_TRUE(anim->addHook("Idle", std::move(first)));
+  frames(1);
+  EXPECT_EQ(takeLog(), (Log{"first.update:Idle"}));
+  struct Attacher : AnimationStateHook {
+    bool done = false;
+    void onStateUpdate(Animator& a, const AnimatorStateInfo&, int) override {
+      if (done) return;
+      done = true;
+      auto late = std::make_unique<LogHook>();
+      late->tag = "late";
+      a.addHook("Idle", std::move(late));
+    }
+  };
+  anim->addHook("Idle", std::make_unique<Attacher>());
+  frames(1);
+  EXPECT_EQ(takeLog(), (Log{"first.update:Idle", "late.update:Idle"}));
+  frames(1);
+  EXPECT_EQ(takeLog(), (Log{"first.update:Idle", "late.update:Idle"}));
+}
+
 TEST_F(AnimTest, BadControllersAreRefusedWithTheirPath) {
   struct Case {
     const char* controller;

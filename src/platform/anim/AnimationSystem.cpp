@@ -69,7 +69,7 @@ void AnimationSystem::animate(float dt) {
     if (i + kAhead < n) {
       if (const Animator* a = list_[i + kAhead]) a->prefetchTargets(engine_);
     }
-    if (Animator* a = list_[i]) a->update(dt);
+    if (Animator* a = list_[i]) a->frame(dt, engine_);
   }
   inPass_ = false;
   compact();

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <new>
 #include <stdexcept>
+#include <type_traits>
 
 #include "platform/anim/AnimationSystem.h"
 #include "platform/core/Engine.h"
@@ -20,6 +23,7 @@ BG_COMPONENT(Animator, f) {
 
 namespace {
 constexpr std::uint32_t kNoBinding = UINT32_MAX;
+constexpr std::size_t kBlockAlign = 64;
 enum HookCall { kEnter, kUpdate, kExit };
 // Exit times are met to within this much, like routine waits.
 constexpr double kTimeEpsilon = 1e-6;
@@ -57,39 +61,42 @@ void Animator::setController(AnimatorController c) {
 void Animator::bind() {
   bound_ = true;
   hookHint_ = nullptr;
-  bindings_.clear();
-  channelBindings_.clear();
-  statePlans_.assign(controller.states.size(), {});
-  transitionPlans_.clear();
-  conditionPlans_.clear();
+  std::vector<Binding> bindings;
+  std::vector<std::uint32_t> channelBindings;
+  std::vector<StatePlan> statePlans(controller.states.size());
+  std::vector<TransitionPlan> transitionPlans;
+  std::vector<ConditionPlan> conditionPlans;
   for (std::size_t s = 0; s < controller.states.size(); ++s) {
-    const auto& state = controller.states[s];
+    auto& state = controller.states[s];
     const ProceduralClip& clip = state.clip;
-    StatePlan& plan = statePlans_[s];
+    StatePlan& plan = statePlans[s];
     plan.speed = state.speed;
     plan.length = clip.length;
     plan.loop = state.loop;
     plan.moving = clip.kind != ClipKind::None;
-    plan.clip = &clip;
+    plan.shape = clip.shape();
+    plan.name = state.name;
+    plan.hash = state.hash;
+    plan.hookCount = static_cast<std::uint32_t>(state.hooks.size());
     plan.firstHook = state.hooks.empty() ? nullptr : state.hooks.front().hook.get();
-    plan.channelsBegin = static_cast<std::uint32_t>(channelBindings_.size());
+    plan.channelsBegin = static_cast<std::uint32_t>(channelBindings.size());
     for (std::size_t ch = 0; ch < clip.channelCount(); ++ch) {
       const ObjRef ref = clip.channelTarget(ch);
       GameObject* o = ref.get();
       if (!o) {
-        channelBindings_.push_back(kNoBinding);
+        channelBindings.push_back(kNoBinding);
         continue;
       }
       std::uint32_t b = 0;
-      while (b < bindings_.size() && bindings_[b].target.id() != ref.id()) ++b;
-      if (b == bindings_.size()) bindings_.push_back({ref, o->localPosition(), o->localRotation(), false, false, &o->localRotation()});
-      bindings_[b].movesPosition |= clip.channelMovesPosition(ch);
-      bindings_[b].turns |= clip.channelTurns(ch);
-      channelBindings_.push_back(b);
+      while (b < bindings.size() && bindings[b].target.id() != ref.id()) ++b;
+      if (b == bindings.size()) bindings.push_back({ref, o->localPosition(), o->localRotation(), false, false, &o->localRotation()});
+      bindings[b].movesPosition |= clip.channelMovesPosition(ch);
+      bindings[b].turns |= clip.channelTurns(ch);
+      channelBindings.push_back(b);
     }
-    plan.channelsEnd = static_cast<std::uint32_t>(channelBindings_.size());
+    plan.channelsEnd = static_cast<std::uint32_t>(channelBindings.size());
     // Transitions from any state come first: they are the interruptions ("whatever it does, on this").
-    plan.transitionsBegin = static_cast<std::uint32_t>(transitionPlans_.size());
+    plan.transitionsBegin = static_cast<std::uint32_t>(transitionPlans.size());
     for (int pass = 0; pass < 2; ++pass) {
       for (const auto& t : controller.transitions) {
         const bool fromAny = t.fromIndex < 0;
@@ -100,26 +107,58 @@ void Animator::bind() {
         tp.exitTime = t.exitTime;
         tp.duration = t.duration;
         tp.hasExitTime = t.hasExitTime;
-        tp.conditionsBegin = static_cast<std::uint32_t>(conditionPlans_.size());
+        tp.conditionsBegin = static_cast<std::uint32_t>(conditionPlans.size());
         for (const auto& c : t.conditions) {
           const auto k = static_cast<std::size_t>(c.index);
-          conditionPlans_.push_back(
+          conditionPlans.push_back(
               {static_cast<std::uint32_t>(k), c.is, controller.parameters[k].kind == ParameterKind::Trigger});
         }
-        tp.conditionsEnd = static_cast<std::uint32_t>(conditionPlans_.size());
-        transitionPlans_.push_back(tp);
+        tp.conditionsEnd = static_cast<std::uint32_t>(conditionPlans.size());
+        transitionPlans.push_back(tp);
       }
     }
-    plan.transitionsEnd = static_cast<std::uint32_t>(transitionPlans_.size());
+    plan.transitionsEnd = static_cast<std::uint32_t>(transitionPlans.size());
   }
-  poseNow_.assign(bindings_.size(), ClipOffset{});
-  posePrevious_.assign(bindings_.size(), ClipOffset{});
-  values_.assign(controller.parameters.size(), 0);
+  std::vector<std::uint8_t> values(controller.parameters.size(), 0);
   for (std::size_t i = 0; i < controller.parameters.size(); ++i) {
     const auto& p = controller.parameters[i];
-    values_[i] = p.kind == ParameterKind::Bool && p.value ? 1 : 0;
+    values[i] = p.kind == ParameterKind::Bool && p.value ? 1 : 0;
   }
+  const std::vector<ClipOffset> rest(bindings.size(), ClipOffset{});
+
+  // Laid out in the order a frame reads them; every run starts on 8 bytes, which suits them all (the
+  // plans, first, start on the block's line).
+  std::size_t at = 0;
+  auto offsetOf = [&at](std::size_t bytes) {
+    const std::size_t here = at;
+    at += (bytes + 7) & ~std::size_t{7};
+    return static_cast<std::uint32_t>(here);
+  };
+  offsetOf(statePlans.size() * sizeof(StatePlan));
+  transitionsAt_ = offsetOf(transitionPlans.size() * sizeof(TransitionPlan));
+  conditionsAt_ = offsetOf(conditionPlans.size() * sizeof(ConditionPlan));
+  valuesAt_ = offsetOf(values.size());
+  channelsAt_ = offsetOf(channelBindings.size() * sizeof(std::uint32_t));
+  bindingsAt_ = offsetOf(bindings.size() * sizeof(Binding));
+  poseNowAt_ = offsetOf(bindings.size() * sizeof(ClipOffset));
+  posePreviousAt_ = offsetOf(bindings.size() * sizeof(ClipOffset));
+  block_.reset(static_cast<std::byte*>(::operator new(std::max<std::size_t>(at, 1), std::align_val_t{kBlockAlign})));
+  auto place = [this]<class T>(std::uint32_t offset, const std::vector<T>& from) {
+    static_assert(std::is_trivially_destructible_v<T> && alignof(T) <= kBlockAlign);
+    T* p = reinterpret_cast<T*>(block_.get() + offset);
+    for (std::size_t i = 0; i < from.size(); ++i) new (p + i) T(from[i]);
+  };
+  place(0, statePlans);
+  place(transitionsAt_, transitionPlans);
+  place(conditionsAt_, conditionPlans);
+  place(valuesAt_, values);
+  place(channelsAt_, channelBindings);
+  place(bindingsAt_, bindings);
+  place(poseNowAt_, rest);
+  place(posePreviousAt_, rest);
 }
+
+void Animator::BlockDelete::operator()(std::byte* p) const { ::operator delete(p, std::align_val_t{kBlockAlign}); }
 
 // ---------------------------------------------------------------------------------------------------
 // Parameters
@@ -144,7 +183,7 @@ bool Animator::setBool(int id, bool value) {
   const int i = parameterById(id, ParameterKind::Bool);
   if (i < 0) return false;
   if (!bound_) bind();
-  values_[static_cast<std::size_t>(i)] = value ? 1 : 0;
+  values()[static_cast<std::size_t>(i)] = value ? 1 : 0;
   return true;
 }
 
@@ -154,7 +193,7 @@ bool Animator::getBool(int id) const {
   const int i = parameterById(id, ParameterKind::Bool);
   if (i < 0) return false;
   const auto k = static_cast<std::size_t>(i);
-  return bound_ ? values_[k] != 0 : controller.parameters[k].value;
+  return bound_ ? values()[k] != 0 : controller.parameters[k].value;
 }
 
 bool Animator::setTrigger(std::string_view name) { return setTrigger(stringToHash(name)); }
@@ -163,7 +202,7 @@ bool Animator::setTrigger(int id) {
   const int i = parameterById(id, ParameterKind::Trigger);
   if (i < 0) return false;
   if (!bound_) bind();
-  values_[static_cast<std::size_t>(i)] = 1;
+  values()[static_cast<std::size_t>(i)] = 1;
   return true;
 }
 
@@ -171,13 +210,13 @@ bool Animator::resetTrigger(std::string_view name) {
   const int i = parameterByName(name, ParameterKind::Trigger);
   if (i < 0) return false;
   if (!bound_) bind();
-  values_[static_cast<std::size_t>(i)] = 0;
+  values()[static_cast<std::size_t>(i)] = 0;
   return true;
 }
 
 bool Animator::triggerSet(std::string_view name) const {
   const int i = parameterByName(name, ParameterKind::Trigger);
-  return i >= 0 && bound_ && values_[static_cast<std::size_t>(i)] != 0;
+  return i >= 0 && bound_ && values()[static_cast<std::size_t>(i)] != 0;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -189,24 +228,24 @@ std::string_view Animator::currentStateName() const {
 }
 
 double Animator::normalizedTime(int state, double time) const {
-  return time / statePlans_[static_cast<std::size_t>(state)].length;
+  return time / statePlans()[static_cast<std::size_t>(state)].length;
 }
 
 float Animator::phaseOf(int state, double time) const {
   const double nt = normalizedTime(state, time);
-  if (!statePlans_[static_cast<std::size_t>(state)].loop) return static_cast<float>(std::min(nt, 1.0));
+  if (!statePlans()[static_cast<std::size_t>(state)].loop) return static_cast<float>(std::min(nt, 1.0));
   return static_cast<float>(nt - std::floor(nt));
 }
 
 AnimatorStateInfo Animator::infoOf(int state, double time) const {
-  const auto& s = controller.states[static_cast<std::size_t>(state)];
+  const StatePlan& plan = statePlans()[static_cast<std::size_t>(state)];
   AnimatorStateInfo info;
-  info.name = s.name;
-  info.nameHash = s.hash;
+  info.name = plan.name;
+  info.nameHash = plan.hash;
   info.normalizedTime = static_cast<float>(normalizedTime(state, time));
-  info.length = s.clip.length;
-  info.speed = s.speed * speed;
-  info.loop = s.loop;
+  info.length = static_cast<float>(plan.length);
+  info.speed = static_cast<float>(plan.speed) * speed;
+  info.loop = plan.loop;
   return info;
 }
 
@@ -226,7 +265,11 @@ bool Animator::addHook(std::string_view state, std::unique_ptr<AnimationStateHoo
   if (i < 0 || !hook) return false;
   auto& hooks = controller.states[static_cast<std::size_t>(i)].hooks;
   hooks.push_back({std::string(), std::move(hook)});
-  if (bound_) statePlans_[static_cast<std::size_t>(i)].firstHook = hooks.front().hook.get();
+  if (bound_) {
+    StatePlan& plan = statePlans()[static_cast<std::size_t>(i)];
+    plan.hookCount = static_cast<std::uint32_t>(hooks.size());
+    plan.firstHook = hooks.front().hook.get();
+  }
   return true;
 }
 
@@ -257,60 +300,57 @@ void prefetchVector(const std::vector<T>& v) {
 
 void Animator::prefetchData() const {
   if (current_ < 0 || !bound_) return;
-  const auto k = static_cast<std::size_t>(current_);
-  __builtin_prefetch(&statePlans_[k]);
-  __builtin_prefetch(&controller.states[k].hooks);
   __builtin_prefetch(hookHint_);
-  prefetchVector(transitionPlans_);
-  prefetchVector(conditionPlans_);
-  prefetchVector(values_);
-  prefetchVector(channelBindings_);
-  prefetchVector(bindings_);
-  prefetchVector(poseNow_);
+  const StatePlan* plan = &statePlans()[static_cast<std::size_t>(current_)];
+  prefetchSpan(plan, sizeof(StatePlan));
+  // The rest of the block after the plans: transitions, conditions, values, bindings and the pose.
+  if (posePreviousAt_ > transitionsAt_) prefetchSpan(block_.get() + transitionsAt_, posePreviousAt_ - transitionsAt_);
 }
 
-// Only the plans and bindings, which prefetchData has brought near, are read here: each object, clip
-// or hook is hinted by the pointer kept from binding or from the last frame, not looked up, so that no
-// hint waits on memory itself.
+// Only the plans and bindings, which prefetchData has brought near, are read here: each object or hook
+// is hinted by the pointer kept from binding or from the last frame, not looked up, so that no hint
+// waits on memory itself.
 void Animator::prefetchTargets(const Engine& eng) const {
   if (current_ < 0 || !bound_) return;
-  const StatePlan& plan = statePlans_[static_cast<std::size_t>(current_)];
-  prefetchSpan(plan.clip, sizeof(ProceduralClip));
-  prefetchVector(controller.states[static_cast<std::size_t>(current_)].hooks);
+  const StatePlan& plan = statePlans()[static_cast<std::size_t>(current_)];
   if (hookHint_) hookHint_->prefetch(eng);
   if (!plan.moving && previous_ < 0 && atRest_) return;  // poses nothing
-  for (const Binding& b : bindings_) {
+  const Run<Binding> bindingRun = bindings();
+  for (std::uint32_t i = 0, n = bindingCount(); i < n; ++i) {
+    const Binding& b = bindingRun[i];
     eng.prefetchObjectSlot(b.target.id());
     __builtin_prefetch(b.seenPose);
   }
 }
 
-void Animator::update(float dt) {
+void Animator::update(float dt) { frame(dt, engine()); }
+
+void Animator::frame(float dt, const Engine& eng) {
   if (!controller.compiled()) return;
   if (!bound_) bind();
   if (current_ < 0) {
     enterState(controller.defaultIndex(), 0.0f);
   } else {
-    time_ += static_cast<double>(dt) * statePlans_[static_cast<std::size_t>(current_)].speed * speed;
+    time_ += static_cast<double>(dt) * statePlans()[static_cast<std::size_t>(current_)].speed * speed;
     if (previous_ >= 0) {
-      previousTime_ += static_cast<double>(dt) * statePlans_[static_cast<std::size_t>(previous_)].speed * speed;
+      previousTime_ += static_cast<double>(dt) * statePlans()[static_cast<std::size_t>(previous_)].speed * speed;
       blendElapsed_ += dt;
       if (blendElapsed_ >= blendDuration_) previous_ = -1;
     }
     float blend = 0.0f;
     const int next = chooseTransition(blend);
     if (next >= 0) {
-      if (entered_ && !callHooks(current_, kExit)) return;
+      if (entered_ && !callHooks(eng, current_, kExit)) return;
       enterState(next, blend);
     }
   }
   if (!entered_) {
     entered_ = true;
-    if (!callHooks(current_, kEnter)) return;
+    if (!callHooks(eng, current_, kEnter)) return;
   }
-  if (!callHooks(current_, kUpdate)) return;
+  if (!callHooks(eng, current_, kUpdate)) return;
   applyPose();
-  hookHint_ = statePlans_[static_cast<std::size_t>(current_)].firstHook;
+  hookHint_ = statePlans()[static_cast<std::size_t>(current_)].firstHook;
 }
 
 int Animator::chooseTransition(float& blend) {
@@ -321,20 +361,20 @@ int Animator::chooseTransition(float& blend) {
     return s;
   }
   const double nt = normalizedTime(current_, time_);
-  const StatePlan& plan = statePlans_[static_cast<std::size_t>(current_)];
+  const StatePlan& plan = statePlans()[static_cast<std::size_t>(current_)];
   for (std::uint32_t i = plan.transitionsBegin; i < plan.transitionsEnd; ++i) {
-    const TransitionPlan& t = transitionPlans_[i];
+    const TransitionPlan& t = transitionPlans()[i];
     if (t.hasExitTime && nt + kTimeEpsilon < t.exitTime) continue;
     bool holds = true;
     for (std::uint32_t c = t.conditionsBegin; c < t.conditionsEnd; ++c) {
-      if ((values_[conditionPlans_[c].parameter] != 0) != conditionPlans_[c].is) {
+      if ((values()[conditionPlans()[c].parameter] != 0) != conditionPlans()[c].is) {
         holds = false;
         break;
       }
     }
     if (!holds) continue;
     for (std::uint32_t c = t.conditionsBegin; c < t.conditionsEnd; ++c) {
-      if (conditionPlans_[c].trigger) values_[conditionPlans_[c].parameter] = 0;
+      if (conditionPlans()[c].trigger) values()[conditionPlans()[c].parameter] = 0;
     }
     blend = t.duration;
     return t.to;
@@ -362,13 +402,14 @@ bool Animator::stillRunning(const Engine& eng, SlotId id, const Animator* self) 
   return eng.componentAt(id) == self && self->isActiveAndEnabled() && self->systemSlot_ != UINT32_MAX;
 }
 
-bool Animator::callHooks(int state, int which) {
+bool Animator::callHooks(const Engine& eng, int state, int which) {
+  const auto k = static_cast<std::size_t>(state);
+  if (statePlans()[k].hookCount == 0) return true;
   const SlotId self = id();
-  const Engine& eng = engine();
   const Animator* me = this;
-  // By index, and the state looked up again each time: a hook may attach another hook.
-  for (std::size_t i = 0; i < controller.states[static_cast<std::size_t>(state)].hooks.size(); ++i) {
-    AnimationStateHook* h = controller.states[static_cast<std::size_t>(state)].hooks[i].hook.get();
+  // By index, and the count read again each time: a hook may attach another hook.
+  for (std::uint32_t i = 0; i < statePlans()[k].hookCount; ++i) {
+    AnimationStateHook* h = i == 0 ? statePlans()[k].firstHook : controller.states[k].hooks[i].hook.get();
     if (!h) continue;
     const AnimatorStateInfo info = infoOf(state, time_);
     switch (which) {
@@ -384,12 +425,11 @@ bool Animator::callHooks(int state, int which) {
 // ---------------------------------------------------------------------------------------------------
 // Pose
 
-void Animator::addPose(int state, double time, std::vector<ClipOffset>& into) const {
-  const auto& clip = controller.states[static_cast<std::size_t>(state)].clip;
-  const StatePlan& plan = statePlans_[static_cast<std::size_t>(state)];
-  const ProceduralClip::Frame frame = clip.frameAt(phaseOf(state, time));
+void Animator::addPose(int state, double time, ClipOffset* into) const {
+  const StatePlan& plan = statePlans()[static_cast<std::size_t>(state)];
+  const ProceduralClip::Frame frame = ProceduralClip::frameOf(plan.shape, phaseOf(state, time));
   for (std::uint32_t ch = 0; ch < plan.channelsEnd - plan.channelsBegin; ++ch) {
-    const std::uint32_t b = channelBindings_[plan.channelsBegin + ch];
+    const std::uint32_t b = channelBindings()[plan.channelsBegin + ch];
     if (b == kNoBinding) continue;
     const ClipOffset& o = frame.of(ch);
     into[b].position += o.position;
@@ -398,28 +438,32 @@ void Animator::addPose(int state, double time, std::vector<ClipOffset>& into) co
 }
 
 void Animator::applyPose() {
-  if (bindings_.empty()) return;
-  const bool moving = statePlans_[static_cast<std::size_t>(current_)].moving || previous_ >= 0;
+  const std::uint32_t n = bindingCount();
+  if (n == 0) return;
+  const bool moving = statePlans()[static_cast<std::size_t>(current_)].moving || previous_ >= 0;
   // A state without motion writes the rest pose once and then leaves the model alone.
   if (!moving && atRest_) return;
-  std::fill(poseNow_.begin(), poseNow_.end(), ClipOffset{});
-  addPose(current_, time_, poseNow_);
+  ClipOffset* now = poseNow().p;
+  std::fill(now, now + n, ClipOffset{});
+  addPose(current_, time_, now);
   if (previous_ >= 0) {
-    std::fill(posePrevious_.begin(), posePrevious_.end(), ClipOffset{});
-    addPose(previous_, previousTime_, posePrevious_);
+    ClipOffset* before = posePrevious().p;
+    std::fill(before, before + n, ClipOffset{});
+    addPose(previous_, previousTime_, before);
     const float w = blendDuration_ > 0.0f ? std::clamp(blendElapsed_ / blendDuration_, 0.0f, 1.0f) : 1.0f;
-    for (std::size_t b = 0; b < poseNow_.size(); ++b) {
-      poseNow_[b].position = glm::mix(posePrevious_[b].position, poseNow_[b].position, w);
-      poseNow_[b].rotation = glm::slerp(posePrevious_[b].rotation, poseNow_[b].rotation, w);
+    for (std::uint32_t b = 0; b < n; ++b) {
+      now[b].position = glm::mix(before[b].position, now[b].position, w);
+      now[b].rotation = glm::slerp(before[b].rotation, now[b].rotation, w);
     }
   }
-  for (std::size_t b = 0; b < bindings_.size(); ++b) {
-    Binding& bd = bindings_[b];
+  Binding* bindingRun = bindings().p;
+  for (std::uint32_t b = 0; b < n; ++b) {
+    Binding& bd = bindingRun[b];
     GameObject* o = bd.target.get();
     bd.seenPose = o ? &o->localRotation() : nullptr;
     if (!o) continue;
-    if (bd.turns) o->setLocalRotation(bd.restRotation * poseNow_[b].rotation);
-    if (bd.movesPosition) o->setLocalPosition(bd.restPosition + poseNow_[b].position);
+    if (bd.turns) o->setLocalRotation(bd.restRotation * now[b].rotation);
+    if (bd.movesPosition) o->setLocalPosition(bd.restPosition + now[b].position);
   }
   atRest_ = !moving;
 }

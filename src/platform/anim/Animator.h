@@ -17,6 +17,7 @@
 // does not call onStateExit either.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -105,19 +106,23 @@ class Animator : public Component {
   };
 
   /// What a frame reads of a state, copied out of the description when the animator binds, so that a
-  /// crowd's pass touches a few packed lines per animator instead of the description's scattered ones.
-  struct StatePlan {
+  /// frame reads nothing of the description: a crowd's pass touches a few packed lines per animator
+  /// instead of the description's scattered ones. A plan fills two whole lines of the block.
+  struct alignas(64) StatePlan {
     double speed = 1.0;
     double length = 1.0;  // s, the clip's loop
     std::uint32_t channelsBegin = 0, channelsEnd = 0;          // into channelBindings_
     std::uint32_t transitionsBegin = 0, transitionsEnd = 0;    // into transitionPlans_
+    ProceduralClip::Shape shape;
+    // The state's name in the description, which stays where it is while the animator is bound.
+    std::string_view name;
+    int hash = 0;
+    // The state's hooks: how many, and the first (hooks are owned by the description and only ever
+    // added, through addHook, which keeps both up to date).
+    std::uint32_t hookCount = 0;
+    AnimationStateHook* firstHook = nullptr;
     bool loop = true;
     bool moving = false;  // its clip moves something
-    // The state's clip and hooks in the description, for cache hints ahead of the frame: the clip is
-    // not moved while the animator stays bound, and hooks are owned by the description and only ever
-    // added, so both stay where they are.
-    const ProceduralClip* clip = nullptr;
-    const AnimationStateHook* firstHook = nullptr;
   };
   /// A transition as the state it leaves sees it: the any-state ones first, then its own, in file order.
   struct TransitionPlan {
@@ -132,43 +137,66 @@ class Animator : public Component {
     bool is = true;
     bool trigger = false;
   };
+  /// An array inside block_, by its distance in bytes from the block's start.
+  template <class T>
+  struct Run {
+    T* p;
+    T& operator[](std::size_t i) const { return p[i]; }
+  };
+  struct BlockDelete {
+    void operator()(std::byte* p) const;
+  };
+  template <class T>
+  Run<T> run(std::uint32_t at) const {
+    return {reinterpret_cast<T*>(block_.get() + at)};
+  }
+  Run<StatePlan> statePlans() const { return run<StatePlan>(0); }
+  Run<TransitionPlan> transitionPlans() const { return run<TransitionPlan>(transitionsAt_); }
+  Run<ConditionPlan> conditionPlans() const { return run<ConditionPlan>(conditionsAt_); }
+  Run<std::uint8_t> values() const { return run<std::uint8_t>(valuesAt_); }         // per parameter: bool value / trigger set
+  Run<std::uint32_t> channelBindings() const { return run<std::uint32_t>(channelsAt_); }  // per state (its plan's range), per clip channel
+  Run<Binding> bindings() const { return run<Binding>(bindingsAt_); }
+  std::uint32_t bindingCount() const { return (poseNowAt_ - bindingsAt_) / sizeof(Binding); }
+  Run<ClipOffset> poseNow() const { return run<ClipOffset>(poseNowAt_); }  // per binding, reused every frame
+  Run<ClipOffset> posePrevious() const { return run<ClipOffset>(posePreviousAt_); }
 
+  void frame(float dt, const Engine& eng);
   void bind();
   int chooseTransition(float& blend);
   void enterState(int state, float blendDuration);
-  bool callHooks(int state, int which);  // false when the animator stopped running meanwhile
+  bool callHooks(const Engine& eng, int state, int which);  // false when the animator stopped running meanwhile
   static bool stillRunning(const Engine& eng, SlotId id, const Animator* self);
   AnimatorStateInfo infoOf(int state, double time) const;
   double normalizedTime(int state, double time) const;
   float phaseOf(int state, double time) const;
-  void addPose(int state, double time, std::vector<ClipOffset>& into) const;
+  void addPose(int state, double time, ClipOffset* into) const;
   void applyPose();
   int parameterById(int id, ParameterKind kind) const;
   int parameterByName(std::string_view name, ParameterKind kind) const;
 
+  // What a frame reads of the animator itself lies together, just after `speed`, on two lines with the
+  // description's `compiled` flag; everything else it reads lies in one block, its arrays in the order
+  // the frame reads them, so that an animator's frame touches a few neighbouring lines.
   bool bound_ = false;
-  std::vector<Binding> bindings_;
-  std::vector<StatePlan> statePlans_;
-  std::vector<TransitionPlan> transitionPlans_;
-  std::vector<ConditionPlan> conditionPlans_;
-  std::vector<std::uint32_t> channelBindings_;  // per state (its plan's range), per clip channel
-  std::vector<ClipOffset> poseNow_;                          // per binding, reused every frame
-  std::vector<ClipOffset> posePrevious_;
-  std::vector<std::uint8_t> values_;                         // per parameter: bool value / trigger set
-  int current_ = -1;
-  double time_ = 0.0;          // s of state time (speeds applied)
-  int previous_ = -1;          // the state blended from, while blending
-  double previousTime_ = 0.0;
-  float blendElapsed_ = 0.0f;
-  float blendDuration_ = 0.0f;
   bool entered_ = false;       // onStateEnter of the current state has been called
-  int pending_ = -1;           // play()
   bool atRest_ = true;         // the last pose written was the rest pose
+  std::unique_ptr<std::byte, BlockDelete> block_;  // starts on a cache line
   // The current state's first hook as of the last frame, for the hint of prefetchData (the plan it
   // comes from is not near yet when that runs); reset whenever the hooks may go.
   const AnimationStateHook* hookHint_ = nullptr;
-  AnimationSystem* system_ = nullptr;
+  double time_ = 0.0;          // s of state time (speeds applied)
+  std::uint32_t transitionsAt_ = 0, conditionsAt_ = 0, valuesAt_ = 0, channelsAt_ = 0, bindingsAt_ = 0,
+                poseNowAt_ = 0;
+  int current_ = -1;
+  int previous_ = -1;          // the state blended from, while blending
+  int pending_ = -1;           // play()
   std::uint32_t systemSlot_ = UINT32_MAX;
+  // Read only while blending.
+  double previousTime_ = 0.0;
+  float blendElapsed_ = 0.0f;
+  float blendDuration_ = 0.0f;
+  std::uint32_t posePreviousAt_ = 0;
+  AnimationSystem* system_ = nullptr;
 };
 
 }  // namespace bg

@@ -17,10 +17,9 @@ float smooth(float x) {
   return x * x * (3.0f - 2.0f * x);
 }
 
-glm::quat turn(const glm::vec3& axis, float degrees) {
-  const float len = glm::length(axis);
-  if (len < 1e-6f || degrees == 0.0f) return glm::quat(1, 0, 0, 0);
-  return glm::angleAxis(glm::radians(degrees), axis / len);
+glm::quat turn(const ProceduralClip::Shape& s, float degrees) {
+  if (s.noAxis || degrees == 0.0f) return glm::quat(1, 0, 0, 0);
+  return glm::angleAxis(glm::radians(degrees), s.unitAxis);
 }
 
 }  // namespace
@@ -79,37 +78,54 @@ bool ProceduralClip::channelTurns(std::size_t channel) const {
 
 ClipOffset ProceduralClip::evaluate(std::size_t channel, float phase) const { return frameAt(phase).of(channel); }
 
-ProceduralClip::Frame ProceduralClip::frameAt(float phase) const {
+ProceduralClip::Shape ProceduralClip::shape() const {
+  Shape s;
+  s.kind = kind;
+  const float len = glm::length(axis);
+  s.noAxis = len < 1e-6f;
+  if (!s.noAxis) s.unitAxis = axis / len;
+  s.amplitude = amplitude;
+  s.bob = bob;
+  s.from = from;
+  s.to = to;
+  s.turns = turns;
+  s.vibrations = vibrations;
+  return s;
+}
+
+ProceduralClip::Frame ProceduralClip::frameAt(float phase) const { return frameOf(shape(), phase); }
+
+ProceduralClip::Frame ProceduralClip::frameOf(const Shape& s, float phase) {
   Frame f;
-  f.kind = kind;
+  f.kind = s.kind;
   const float cycle = glm::two_pi<float>() * phase;
-  switch (kind) {
+  switch (s.kind) {
     case ClipKind::None: break;
     case ClipKind::Walk: {
       const float wave = std::sin(cycle);
-      f.body.position.y = bob * std::abs(wave);
-      f.even.rotation = turn(axis, 1.0f * amplitude * wave);
-      f.odd.rotation = turn(axis, -1.0f * amplitude * wave);
+      f.body.position.y = s.bob * std::abs(wave);
+      f.even.rotation = turn(s, 1.0f * s.amplitude * wave);
+      f.odd.rotation = turn(s, -1.0f * s.amplitude * wave);
       break;
     }
     case ClipKind::Swing: {
       float angle;
       if (phase < kWindUpEnd) {
-        angle = from * smooth(phase / kWindUpEnd);
+        angle = s.from * smooth(phase / kWindUpEnd);
       } else if (phase < kStrikeEnd) {
-        angle = from + (to - from) * smooth((phase - kWindUpEnd) / (kStrikeEnd - kWindUpEnd));
+        angle = s.from + (s.to - s.from) * smooth((phase - kWindUpEnd) / (kStrikeEnd - kWindUpEnd));
       } else {
-        angle = to * (1.0f - smooth((phase - kStrikeEnd) / (1.0f - kStrikeEnd)));
+        angle = s.to * (1.0f - smooth((phase - kStrikeEnd) / (1.0f - kStrikeEnd)));
       }
-      f.even.rotation = turn(axis, angle);
+      f.even.rotation = turn(s, angle);
       break;
     }
     case ClipKind::Shake:
-      f.even.rotation = turn(axis, amplitude * std::sin(cycle * vibrations) * (1.0f - phase));
+      f.even.rotation = turn(s, s.amplitude * std::sin(cycle * s.vibrations) * (1.0f - phase));
       break;
     case ClipKind::Spin:
       // Whole turns wrap to nothing at the loop's end, so a looping spin has no seam.
-      f.even.rotation = turn(axis, 360.0f * std::fmod(turns * phase, 1.0f));
+      f.even.rotation = turn(s, 360.0f * std::fmod(s.turns * phase, 1.0f));
       break;
   }
   return f;

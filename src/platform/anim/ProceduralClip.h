@@ -82,6 +82,17 @@ struct ProceduralClip {
   };
   Frame frameAt(float phase) const;
 
+  /// The numbers frameAt reads, held by value: an animator keeps one per state beside the rest of what
+  /// its frame reads, and frameOf(shape(), p) is frameAt(p) to the bit.
+  struct Shape {
+    ClipKind kind = ClipKind::None;
+    glm::vec3 unitAxis{1, 0, 0};  // the axis made a unit once, instead of at every turn
+    bool noAxis = false;          // too short to turn about
+    float amplitude = 0.0f, bob = 0.0f, from = 0.0f, to = 0.0f, turns = 1.0f, vibrations = 3.0f;
+  };
+  Shape shape() const;
+  static Frame frameOf(const Shape& shape, float phase);
+
   static void describe(Fields<ProceduralClip>& f);
 };
 
