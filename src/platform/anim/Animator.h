@@ -137,7 +137,7 @@ class Animator : public Component {
     bool is = true;
     bool trigger = false;
   };
-  /// An array inside block_, by its distance in bytes from the block's start.
+  /// An array inside block_, found by run<T>() from its distance in bytes from the block's start.
   template <class T>
   struct Run {
     T* p;
