@@ -27,7 +27,7 @@ namespace bg {
 
 class Engine;
 
-class GameObject {
+class alignas(64) GameObject {
  public:
   GameObject(Engine& engine, std::string name);
   ~GameObject();
@@ -145,25 +145,27 @@ class GameObject {
   glm::mat4 localMatrix() const;
   /// Counts a component of `type` coming onto (`on`) or leaving the object among its trigger listeners.
   void countTriggerListener(const ComponentType& type, bool on);
+  // What a frame reads of an object (its pose, its parent, whether it is active, who hears its triggers)
+  // comes first, on the object's first cache line; names, tags and the lists after it.
+  glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 localPosition_{0.0f};
+  glm::vec3 localScale_{1.0f};
+  GameObject* parent_ = nullptr;
   Engine* engine_;
-  SlotId id_;
-  std::string name_;
-  std::string tag_ = "Untagged";
-  int layer_ = 0;
+  std::uint32_t triggerListeners_ = 0;  // beside the transform: read where the pose is read
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool pendingDestroy_ = false;
   bool survives_ = false;
-  bool inScene_ = false;  // created into the scene (not a template being built)
-  std::uint32_t triggerListeners_ = 0;  // beside the transform: read where the pose is read
   std::array<std::uint32_t, TriggerHook::kCount> triggerHearers_{};  // by TriggerHook::indexOf
-  std::uint64_t cloneOf_ = 0;  // the root of a clone of the template with this serial (0: not a clone)
-  glm::vec3 localPosition_{0.0f};
-  glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-  glm::vec3 localScale_{1.0f};
-  GameObject* parent_ = nullptr;
-  std::vector<GameObject*> children_;
+  bool inScene_ = false;  // created into the scene (not a template being built)
+  int layer_ = 0;
+  SlotId id_;
   std::vector<std::unique_ptr<Component>> components_;
+  std::vector<GameObject*> children_;
+  std::uint64_t cloneOf_ = 0;  // the root of a clone of the template with this serial (0: not a clone)
+  std::string name_;
+  std::string tag_ = "Untagged";
 };
 
 /// Quaternion from Euler degrees, applied Z, then X, then Y.
