@@ -57,11 +57,14 @@ bool laidOutInRows(const rcCompactHeightfield& chf) {
 }
 
 // The span each span is connected to in each direction (0 is -x, 1 is +z, 2 is +x, 3 is -z), or
-// kNoSpan, four to a span.
-void fillNeighbours(const rcCompactHeightfield& chf, int* nb) {
+// kNoSpan, four to a span. Returns whether every connection has one back: each link back (-x, -z) is
+// checked against its neighbour's link forward, already filled, and when as many check out as there
+// are links either way, every link forward has its link back too.
+bool fillNeighbours(const rcCompactHeightfield& chf, int* nb) {
   const int w = chf.width;
   const int cells = w * chf.height;
   const int step[4] = {-1, w, 1, -w};
+  int forward = 0, back = 0, paired = 0;
   for (int k = 0; k < cells; ++k) {
     const rcCompactCell& c = chf.cells[k];
     for (unsigned int i = c.index, end = c.index + c.count; i < end; ++i) {
@@ -71,8 +74,13 @@ void fillNeighbours(const rcCompactHeightfield& chf, int* nb) {
         const unsigned int layer = (con >> (6 * dir)) & 0x3f;
         n[dir] = layer == RC_NOT_CONNECTED ? kNoSpan : static_cast<int>(chf.cells[k + step[dir]].index + layer);
       }
+      forward += (n[1] >= 0) + (n[2] >= 0);
+      back += (n[0] >= 0) + (n[3] >= 0);
+      paired += (n[0] >= 0 && nb[4 * static_cast<std::size_t>(n[0]) + 2] == static_cast<int>(i)) +
+                (n[3] >= 0 && nb[4 * static_cast<std::size_t>(n[3]) + 1] == static_cast<int>(i));
     }
   }
+  return forward == back && back == paired;
 }
 
 // The cells of one level band, in the field's order, dropped as they get a region.
@@ -83,8 +91,8 @@ struct Band {
 
 class Watershed {
  public:
-  Watershed(const rcCompactHeightfield& chf, const int* nb, unsigned short* reg, unsigned short* rdist)
-      : chf_(chf), nb_(nb), area_(chf.areas), dist_(chf.dist), reg_(reg), rdist_(rdist) {}
+  Watershed(const rcCompactHeightfield& chf, const int* nb, bool symmetric, unsigned short* reg, unsigned short* rdist)
+      : chf_(chf), nb_(nb), area_(chf.areas), dist_(chf.dist), reg_(reg), rdist_(rdist), symmetric_(symmetric) {}
 
   // The whole partition before merging; false on a region number overflow. `regionId` is the next
   // region's number, as the library counts.
@@ -93,12 +101,6 @@ class Watershed {
     pending_.assign(static_cast<std::size_t>(spans), 0);
     stamp_.assign(static_cast<std::size_t>(spans), 0);
     stack_.reserve(256);
-    symmetric_ = true;
-    for (int i = 0; i < spans && symmetric_; ++i)
-      for (int dir = 0; dir < 4; ++dir) {
-        const int n = nb_[4 * static_cast<std::size_t>(i) + dir];
-        if (n >= 0 && nb_[4 * static_cast<std::size_t>(n) + ((dir + 2) & 3)] != i) symmetric_ = false;
-      }
     unsigned short level = static_cast<unsigned short>((chf_.maxDistance + 1) & ~1);
     if (level == 0) return true;  // nothing floods, and growing never starts from a border
     sortByLevel(static_cast<unsigned short>(level - 2));
@@ -329,7 +331,7 @@ class Watershed {
   Vec<int> bucketStart_, order_, carry_, first_;
   Band bands_[kStacks];
   bool started_ = false;
-  bool symmetric_ = false;
+  bool symmetric_;
 };
 
 // The merging and filtering of the regions, the library's mergeAndFilterRegions step by step.
@@ -587,7 +589,7 @@ bool build(rcContext* ctx, rcCompactHeightfield& chf, int borderSize, int minReg
   const auto spans = static_cast<std::size_t>(chf.spanCount);
   Vec<unsigned short> reg(spans, 0), rdist(spans, 0);
   Vec<int> nb(4 * spans);
-  fillNeighbours(chf, nb.data());
+  const bool symmetric = fillNeighbours(chf, nb.data());
 
   ctx->startTimer(RC_TIMER_BUILD_REGIONS_WATERSHED);
   unsigned short regionId = 1;
@@ -604,7 +606,7 @@ bool build(rcContext* ctx, rcCompactHeightfield& chf, int borderSize, int minReg
   }
   chf.borderSize = borderSize;
   {
-    Watershed ws(chf, nb.data(), reg.data(), rdist.data());
+    Watershed ws(chf, nb.data(), symmetric, reg.data(), rdist.data());
     if (!ws.run(ctx, regionId)) return false;
   }
   ctx->stopTimer(RC_TIMER_BUILD_REGIONS_WATERSHED);
