@@ -2,6 +2,7 @@
 #include "platform/nav/DistanceStages.h"
 #include "platform/nav/HeightfieldFilters.h"
 #include "platform/nav/Rasterize.h"
+#include "platform/nav/Regions.h"
 
 #include <Recast.h>
 #include <DetourAlloc.h>
@@ -340,7 +341,7 @@ NavMesh::Result NavMesh::build(const NavMeshInput& in, dtNavMesh* into) {
   Compact chf(rcAllocCompactHeightfield());
   if (!chf || !nav::filterAndBuildCompact(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf) ||
       !nav::erodeAndBuildDistanceField(&ctx, cfg.walkableRadius, *chf) ||
-      !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
+      !nav::buildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
     r.error = failed + "finding the walkable regions)";
     return r;
   }
