@@ -388,6 +388,44 @@ bool bandRows(const float* verts, const int* tris, const unsigned char* areas, i
   return true;
 }
 
+// Where `count` bands of rows of about equal work begin, and where the last ends. A row costs about a
+// step for each cell a triangle may cover in it and a few for cutting the row off the triangle. Every
+// band cuts the rows below it off each triangle again, so the bands are as few as the threads.
+std::vector<int> bandsOf(const float* verts, const int* tris, int nt, const rcHeightfield& hf, int count) {
+  constexpr long long kRowCut = 4;
+  const int h = hf.height, w = hf.width;
+  const float ics = 1.0f / hf.cs;
+  std::vector<long long> step(static_cast<std::size_t>(h) + 1, 0);
+  for (int t = 0; t < nt; ++t) {
+    const float* v0 = &verts[tris[t * 3 + 0] * 3];
+    const float* v1 = &verts[tris[t * 3 + 1] * 3];
+    const float* v2 = &verts[tris[t * 3 + 2] * 3];
+    const float lx = std::min({v0[0], v1[0], v2[0]}), hx = std::max({v0[0], v1[0], v2[0]});
+    const float lz = std::min({v0[2], v1[2], v2[2]}), hz = std::max({v0[2], v1[2], v2[2]});
+    if (!std::isfinite(lx) || !std::isfinite(hx) || !std::isfinite(lz) || !std::isfinite(hz)) continue;
+    // Clamped in floats first: a box far off the grid must not overflow the conversion.
+    const int x0 = static_cast<int>(rcClamp((lx - hf.bmin[0]) * ics, 0.0f, static_cast<float>(w - 1)));
+    const int x1 = static_cast<int>(rcClamp((hx - hf.bmin[0]) * ics, 0.0f, static_cast<float>(w - 1)));
+    const int y0 = static_cast<int>(rcClamp((lz - hf.bmin[2]) * ics, 0.0f, static_cast<float>(h - 1)));
+    const int y1 = static_cast<int>(rcClamp((hz - hf.bmin[2]) * ics, 0.0f, static_cast<float>(h - 1)));
+    if (!(x0 <= x1 && y0 <= y1)) continue;
+    const long long row = kRowCut + (x1 - x0 + 1);
+    step[static_cast<std::size_t>(y0)] += row;
+    step[static_cast<std::size_t>(y1) + 1] -= row;
+  }
+  long long total = 0, perRow = 0;
+  for (int y = 0; y < h; ++y) total += (perRow += step[static_cast<std::size_t>(y)]) + 1;
+  std::vector<int> first{0};
+  long long sum = 0;
+  perRow = 0;
+  for (int y = 0; y < h && static_cast<int>(first.size()) < count; ++y) {
+    sum += (perRow += step[static_cast<std::size_t>(y)]) + 1;
+    if (sum * count >= total * static_cast<long long>(first.size()) && y + 1 < h) first.push_back(y + 1);
+  }
+  first.push_back(h);
+  return first;
+}
+
 // A band's pools and free spans handed to the heightfield, which frees the pools with its own.
 void join(rcHeightfield& hf, SpanStore& band) {
   if (band.pools) {
@@ -441,15 +479,12 @@ bool rasterizeTriangles(rcContext* ctx, const float* verts, int nv, const int* t
 bool rasterizeTriangles(rcContext* ctx, const float* verts, int nv, const int* tris, const unsigned char* areas, int nt,
                         rcHeightfield& hf, int flagMergeThr, BuildThreads& threads) {
   if (threads.count() <= 1) return rasterizeTriangles(ctx, verts, nv, tris, areas, nt, hf, flagMergeThr);
-  // More bands than threads, as the ground is rarely spread evenly over the rows; each band repeats
-  // every triangle's row cuts below it, so not many more.
-  constexpr int kBandsPerThread = 2;
-  const int bands = std::min(threads.count() * kBandsPerThread, hf.height);
+  const std::vector<int> first = bandsOf(verts, tris, nt, hf, threads.count());
+  const int bands = static_cast<int>(first.size()) - 1;
   std::vector<SpanStore> stores(static_cast<std::size_t>(bands));
   std::vector<char> ok(static_cast<std::size_t>(bands), 0);
   threads.run(bands, [&](int b) {
-    const int yb = static_cast<int>(static_cast<long long>(hf.height) * b / bands);
-    const int ye = static_cast<int>(static_cast<long long>(hf.height) * (b + 1) / bands);
+    const int yb = first[static_cast<std::size_t>(b)], ye = first[static_cast<std::size_t>(b) + 1];
     ok[static_cast<std::size_t>(b)] =
         bandRows(verts, tris, areas, nt, hf, stores[static_cast<std::size_t>(b)], flagMergeThr, yb, ye) ? 1 : 0;
   });
