@@ -36,13 +36,20 @@ BuildThreads::~BuildThreads() {
   for (std::thread& t : workers_) t.join();
 }
 
-void BuildThreads::take(void* job, Call call, int pieces) {
-  for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < pieces; i = next_.fetch_add(1, std::memory_order_relaxed))
-    call(job, i);
+void BuildThreads::take(unsigned long long generation, void* job, Call call, int pieces) {
+  unsigned long long n = next_.load(std::memory_order_relaxed);
+  for (;;) {
+    if (n >> 32 != generation || static_cast<int>(n & 0xffffffffu) >= pieces) return;
+    if (!next_.compare_exchange_weak(n, n + 1, std::memory_order_relaxed)) continue;
+    call(job, static_cast<int>(n & 0xffffffffu));
+    // The last piece done releases the caller, which may then end the job.
+    if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == pieces) finished_.notify_all();
+    n = next_.load(std::memory_order_relaxed);
+  }
 }
 
 void BuildThreads::work() {
-  unsigned long seen = 0;
+  unsigned long long seen = 0;
   for (;;) {
     void* job;
     Call call;
@@ -54,9 +61,7 @@ void BuildThreads::work() {
       seen = generation_;
       job = job_, call = call_, pieces = pieces_;
     }
-    take(job, call, pieces);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (--busy_ == 0) done_.notify_one();
+    take(seen & 0xffffffffu, job, call, pieces);
   }
 }
 
@@ -66,19 +71,20 @@ void BuildThreads::run(int pieces, void* job, Call call) {
     for (int i = 0; i < pieces; ++i) call(job, i);
     return;
   }
+  unsigned long long generation;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    generation = ++generation_ & 0xffffffffu;
     job_ = job, call_ = call, pieces_ = pieces;
-    next_.store(0, std::memory_order_relaxed);
-    busy_ = static_cast<int>(workers_.size());
-    ++generation_;
+    finished_.store(0, std::memory_order_relaxed);
+    next_.store(generation << 32, std::memory_order_release);
   }
   wake_.notify_all();
-  take(job, call, pieces);
-  // Every worker takes part in every job, if only to find nothing left: the job lives on the caller's
-  // stack, so no worker may still hold it when this returns.
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [&] { return busy_ == 0; });
+  take(generation, job, call, pieces);
+  // Workers still asleep need not wake for this job: only the pieces taken must be done, and a
+  // worker that wakes later finds the job's number changed before it can take one.
+  for (int f = finished_.load(std::memory_order_acquire); f != pieces; f = finished_.load(std::memory_order_acquire))
+    finished_.wait(f, std::memory_order_acquire);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -48,20 +48,22 @@ class BuildThreads {
   using Call = void (*)(void*, int);
   void run(int pieces, void* job, Call call);
   void work();
-  void take(void* job, Call call, int pieces);
+  // Takes pieces of job `generation` until none is left, and says how many it finished.
+  void take(unsigned long long generation, void* job, Call call, int pieces);
 
   std::vector<std::thread> workers_;
   std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  // Guarded by mutex_: the job in hand, its number (each worker takes part in each job once), how
-  // many workers are still in it, and whether the threads should stop.
+  std::condition_variable wake_;
+  // Guarded by mutex_: the job in hand and its number, and whether the threads should stop.
   void* job_ = nullptr;
   Call call_ = nullptr;
   int pieces_ = 0;
-  unsigned long generation_ = 0;
-  int busy_ = 0;
+  unsigned long long generation_ = 0;
   bool stop_ = false;
-  std::atomic<int> next_{0};
+  // The job's number in the high half and its next piece in the low half: a worker that wakes after
+  // its job is over finds a different number and takes nothing of the next one.
+  std::atomic<unsigned long long> next_{0};
+  std::atomic<int> finished_{0};
 };
 
 /// rcBuildPolyMeshDetail(ctx, mesh, chf, sampleDist, sampleMaxError, dmesh), the polygons shared out
