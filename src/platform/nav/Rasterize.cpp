@@ -485,8 +485,11 @@ bool rasterizeTriangles(rcContext* ctx, const float* verts, int nv, const int* t
   std::vector<char> ok(static_cast<std::size_t>(bands), 0);
   threads.run(bands, [&](int b) {
     const int yb = first[static_cast<std::size_t>(b)], ye = first[static_cast<std::size_t>(b) + 1];
-    ok[static_cast<std::size_t>(b)] =
-        bandRows(verts, tris, areas, nt, hf, stores[static_cast<std::size_t>(b)], flagMergeThr, yb, ye) ? 1 : 0;
+    // The band's store on its own stack while it works: side by side in `stores` the bands' stores
+    // would share a cache line that every span taken writes.
+    SpanStore own;
+    ok[static_cast<std::size_t>(b)] = bandRows(verts, tris, areas, nt, hf, own, flagMergeThr, yb, ye) ? 1 : 0;
+    stores[static_cast<std::size_t>(b)] = own;
   });
   bool all = true;
   for (int b = 0; b < bands; ++b) {
