@@ -9,10 +9,11 @@
 namespace bg::nav {
 
 int BuildThreads::defaultCount() {
-  // The other scenes are checked in processes of their own at the same time, each building its mesh:
-  // a few threads each leave cores for them.
+  // The other scenes are checked in processes of their own at the same time, each building its mesh,
+  // and a thread that is taken off its core holds up the stage it has a piece of: a few threads each
+  // leave cores for the rest.
   const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(cores / 2u, 1u, 4u));
+  return static_cast<int>(std::clamp(cores / 4u, 1u, 3u));
 }
 
 BuildThreads::BuildThreads(int count) {
