@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/nav/BuildThreads.h"
 #include "platform/nav/Rasterize.h"
 #include "support/RecastFields.h"
 
@@ -80,7 +81,8 @@ std::string difference(const rcHeightfield& a, const rcHeightfield& b) {
   return "";
 }
 
-// Rasterises `t` both ways into grids over [bmin, bmax] and says where they differ.
+// Rasterises `t` with Recast and ours, on one thread and in bands on several, into grids over
+// [bmin, bmax] and says where they differ.
 std::string compare(const Triangles& t, const float bmin[3], const float bmax[3], int climb, int* spans = nullptr) {
   rcContext ctx(false);
   Heightfield ours = grid(bmin, bmax), recast = grid(bmin, bmax);
@@ -88,7 +90,27 @@ std::string compare(const Triangles& t, const float bmin[3], const float bmax[3]
   EXPECT_TRUE(nav::rasterizeTriangles(&ctx, t.verts.data(), nv, t.tris.data(), t.areas.data(), t.count(), *ours, climb));
   EXPECT_TRUE(rcRasterizeTriangles(&ctx, t.verts.data(), nv, t.tris.data(), t.areas.data(), t.count(), *recast, climb));
   if (spans) *spans = spanCount(*recast);
-  return difference(*ours, *recast);
+  std::string d = difference(*ours, *recast);
+  for (const int threads : {2, 3, 5}) {
+    if (!d.empty()) break;
+    nav::BuildThreads pool(threads);
+    Heightfield banded = grid(bmin, bmax), reference = grid(bmin, bmax);
+    EXPECT_TRUE(rcRasterizeTriangles(&ctx, t.verts.data(), nv, t.tris.data(), t.areas.data(), t.count(), *reference, climb));
+    EXPECT_TRUE(nav::rasterizeTriangles(&ctx, t.verts.data(), nv, t.tris.data(), t.areas.data(), t.count(), *banded,
+                                        climb, pool));
+    d = difference(*banded, *reference);
+    // Spans added afterwards come from, and merge into, the heightfield the bands were joined into.
+    const int w = banded->width, h = banded->height;
+    for (int i = 0; i < 3000 && d.empty(); ++i) {
+      const int x = (i * 7919) % w, z = (i * 104729) % h;
+      const auto lo = static_cast<unsigned short>(i % 40), hi = static_cast<unsigned short>(i % 40 + 1 + i % 9);
+      EXPECT_TRUE(rcAddSpan(&ctx, *banded, x, z, lo, hi, RC_NULL_AREA, climb));
+      EXPECT_TRUE(rcAddSpan(&ctx, *reference, x, z, lo, hi, RC_NULL_AREA, climb));
+    }
+    if (d.empty()) d = difference(*banded, *reference);
+    if (!d.empty()) d = "on " + std::to_string(threads) + " threads: " + d;
+  }
+  return d;
 }
 
 // Boxes on the grid's own lines (edges exactly on cell edges and on cell centres, tops on whole and

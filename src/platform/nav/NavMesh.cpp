@@ -1,4 +1,5 @@
 #include "platform/nav/NavMesh.h"
+#include "platform/nav/BuildThreads.h"
 #include "platform/nav/DistanceStages.h"
 #include "platform/nav/HeightfieldFilters.h"
 #include "platform/nav/Rasterize.h"
@@ -284,12 +285,12 @@ Digest keyOf(const Prepared& pr, const NavMeshInput& in) {
 
 // The heightfield the filters start from: every box's triangles rasterised, then the obstacles filled.
 // False when rasterising fails.
-bool rasterize(rcContext& ctx, const Prepared& pr, const NavMeshInput& in, rcHeightfield& hf) {
+bool rasterize(rcContext& ctx, const Prepared& pr, const NavMeshInput& in, rcHeightfield& hf, nav::BuildThreads& threads) {
   const rcConfig& cfg = pr.cfg;
   const Soup& soup = pr.soup;
   if (!rcCreateHeightfield(&ctx, hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) ||
       !nav::rasterizeTriangles(&ctx, soup.verts.data(), static_cast<int>(soup.verts.size() / 3), soup.tris.data(),
-                               soup.areas.data(), static_cast<int>(soup.areas.size()), hf, cfg.walkableClimb))
+                               soup.areas.data(), static_cast<int>(soup.areas.size()), hf, cfg.walkableClimb, threads))
     return false;
   for (const NavBox& b : in.obstacles)
     if (finite(b)) fillObstacle(ctx, hf, b, cfg.walkableClimb);
@@ -331,9 +332,10 @@ NavMesh::Result NavMesh::build(const NavMeshInput& in, dtNavMesh* into) {
   }
 
   rcContext ctx(false);
+  nav::BuildThreads threads;
   const std::string failed = "a navigation mesh the builder can make (it failed while ";
   Heightfield hf(rcAllocHeightfield());
-  if (!hf || !rasterize(ctx, pr, in, *hf)) {
+  if (!hf || !rasterize(ctx, pr, in, *hf, threads)) {
     r.error = failed + "rasterising the colliders)";
     return r;
   }
@@ -351,7 +353,7 @@ NavMesh::Result NavMesh::build(const NavMeshInput& in, dtNavMesh* into) {
   Detail dmesh(rcAllocPolyMeshDetail());
   if (!cset || !pmesh || !dmesh || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset) ||
       !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh) ||
-      !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh)) {
+      !nav::buildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh, threads)) {
     r.error = failed + "tracing the walkable regions into polygons)";
     return r;
   }
@@ -422,7 +424,8 @@ bool rasterizedInput(const NavMeshInput& in, rcHeightfield& hf, GridSettings& se
   if (!pr.error.empty()) return false;
   const rcConfig& cfg = pr.cfg;
   rcContext ctx(false);
-  if (!rasterize(ctx, pr, in, hf)) return false;
+  nav::BuildThreads threads;
+  if (!rasterize(ctx, pr, in, hf, threads)) return false;
   settings.walkableHeight = cfg.walkableHeight;
   settings.walkableClimb = cfg.walkableClimb;
   settings.walkableRadius = cfg.walkableRadius;

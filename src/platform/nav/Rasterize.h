@@ -18,11 +18,21 @@ struct rcHeightfield;
 
 namespace bg::nav {
 
+class BuildThreads;
+
 /// rcRasterizeTriangles(ctx, verts, nv, tris, areas, nt, hf, flagMergeThr) with the same heightfield
 /// afterwards: the same spans, heights and areas in every cell. False when a span could not be
 /// allocated (the heightfield then holds what was added up to there, as with Recast).
 bool rasterizeTriangles(rcContext* ctx, const float* verts, int nv, const int* tris, const unsigned char* areas, int nt,
                         rcHeightfield& hf, int flagMergeThr);
+
+/// The same on `threads`, each taking bands of rows: every triangle clipped to a band in triangle order,
+/// so that each cell gets its spans in the same order and merges them the same way, and the heightfield
+/// comes out as from one thread. Each band takes its spans from pools of its own, which the heightfield
+/// is given afterwards (rcFreeHeightField frees them with the rest). False when a span could not be
+/// allocated (the heightfield then holds some of the spans and frees them all).
+bool rasterizeTriangles(rcContext* ctx, const float* verts, int nv, const int* tris, const unsigned char* areas, int nt,
+                        rcHeightfield& hf, int flagMergeThr, BuildThreads& threads);
 
 /// The same, for flat triangles only: what rcRasterizeTriangles would add for the triangle (v0, v1, v2)
 /// whose corners have one height. Exposed for the tests.
