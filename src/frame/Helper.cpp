@@ -74,14 +74,6 @@ Helper::Slerp::Slerp(glm::vec3 a, glm::vec3 b)
   angle_ = std::acos(cosAngle);
 }
 
-glm::vec3 Helper::Slerp::at(float t) const {
-  if (kind_ == Kind::Straight) return a_ + span_ * t;
-  const float length = la_ + dl_ * t;
-  if (kind_ == Kind::Near) return glm::normalize(ua_ + span_ * t) * length;
-  const float angle = angle_ * t;
-  return (ua_ * std::cos(angle) + perp_ * std::sin(angle)) * length;
-}
-
 Routine Helper::ScaleChanger(ObjRef changeScaleObject, glm::vec3 startScale, glm::vec3 finishScale, float duration) {
   float elapsed = 0.0f, t = 0.0f;
   while (GameObject* o = Alive(changeScaleObject)) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/glm.hpp>
 
@@ -62,7 +63,14 @@ struct Helper {
   class Slerp {
    public:
     Slerp(glm::vec3 a, glm::vec3 b);
-    glm::vec3 at(float t) const;
+    /// (Inline: every flight on an arc takes one a frame.)
+    glm::vec3 at(float t) const {
+      if (kind_ == Kind::Straight) return a_ + span_ * t;
+      const float length = la_ + dl_ * t;
+      if (kind_ == Kind::Near) return glm::normalize(ua_ + span_ * t) * length;
+      const float angle = angle_ * t;
+      return (ua_ * std::cos(angle) + perp_ * std::sin(angle)) * length;
+    }
 
    private:
     enum class Kind : unsigned char { Straight, Near, Turn };

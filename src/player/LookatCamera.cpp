@@ -17,7 +17,12 @@ void LookatCamera::everyFrame() {
   if (!cam) return;
   const glm::quat r = cam->gameObject().rotation();
   GameObject& o = gameObject();
-  o.lookAt(o.position() + r * glm::vec3(0.0f, 0.0f, -1.0f), r * glm::vec3(0.0f, 1.0f, 0.0f));
+  // GameObject::lookAt's steps, the way from here to the target included, with the world position
+  // read once instead of twice: each read multiplies the parent chain out.
+  const glm::vec3 at = o.position();
+  const glm::vec3 d = (at + r * glm::vec3(0.0f, 0.0f, -1.0f)) - at;
+  if (glm::dot(d, d) < 1e-12f) return;
+  o.setRotation(lookRotation(d, r * glm::vec3(0.0f, 1.0f, 0.0f)));
 }
 
 }  // namespace bg

@@ -211,6 +211,50 @@ TEST_F(EngineTest, HandlesReadNoneAfterDeferredDestruction) {
   EXPECT_NE(ro.get(), n);
 }
 
+TEST_F(EngineTest, RefsReadTheCurrentEnginesTablesAsTheyGrowAndChange) {
+  auto* first = engine.create("First");
+  auto* c = first->add<Plain>();
+  const ObjRef ro(first);
+  const Ref<Plain> rc(c);
+  // Enough objects and components that both tables move to bigger arrays, more than once.
+  std::vector<ObjRef> objects;
+  std::vector<Ref<Plain>> components;
+  for (int i = 0; i < 5000; ++i) {
+    GameObject* o = engine.create("M");
+    objects.push_back(o->ref());
+    components.push_back(Ref<Plain>(o->add<Plain>()));
+  }
+  EXPECT_EQ(ro.get(), first);
+  EXPECT_EQ(rc.get(), c);
+  GameObject* last = objects.back().get();
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(&components.back()->gameObject(), last);
+  // Slot 0, slots past the end and a wrong generation read as none.
+  EXPECT_TRUE(ObjRef(SlotId{0, 1}) == nullptr);
+  EXPECT_TRUE(ObjRef(SlotId{ro.id().index + 100000, 1}) == nullptr);
+  EXPECT_TRUE(Ref<Plain>(SlotId{rc.id().index, rc.id().generation + 1}) == nullptr);
+  // A slot freed and taken again: the old refs read none, the new ones their own.
+  engine.destroy(objects[10].get());
+  frames(1);
+  GameObject* again = engine.create("Again");
+  ASSERT_EQ(again->id().index, objects[10].id().index);
+  EXPECT_TRUE(objects[10] == nullptr);
+  EXPECT_TRUE(components[10] == nullptr);
+  EXPECT_EQ(again->ref().get(), again);
+  {
+    // Another engine is the current one while it lives: these refs are not in its tables.
+    Engine other;
+    EXPECT_TRUE(ro == nullptr);
+    GameObject* mine = other.create("Other");
+    EXPECT_EQ(mine->ref().get(), mine);
+  }
+  EXPECT_TRUE(ro == nullptr);  // no engine is current
+  frames(1);  // a frame makes this one current again
+  EXPECT_EQ(ro.get(), first);
+  EXPECT_EQ(rc.get(), c);
+  EXPECT_EQ(objects.back().get(), last);
+}
+
 TEST_F(EngineTest, DelayedDestroyWaitsScaledTime) {
   auto* o = engine.create("A");
   ObjRef r(o);

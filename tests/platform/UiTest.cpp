@@ -258,6 +258,37 @@ TEST_F(UiTest, UiScrollViewDragsClampsAndTakesThePressFromRows) {
   EXPECT_EQ(clicks, std::vector<std::string>{"Row0"});
 }
 
+TEST_F(UiTest, UiScrollViewAtRestFollowsContentResizedAndTheCanvasMoved) {
+  GameObject* view = box("List", nullptr, {0, 0}, {600, 400}, false);
+  auto* scroll = view->add<ScrollView>();
+  GameObject* content = box("Content", view, {0, -800}, {600, 1000}, false);
+  UIRect* rect = content->get<UIRect>();
+  rect->pivot = {0.5f, 0.0f};
+  scroll->content = Ref<UIRect>(rect);
+  scroll->setVerticalNormalizedPosition(0.0f);  // the bottom row in view
+  frames(1);
+  EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 0.0f);
+
+  // Rows go: the content shrinks under a list scrolled to its end, which pulls it back within reach.
+  rect->size.y = 700.0f;
+  frames(1);
+  EXPECT_FLOAT_EQ(scroll->scrollRange(), 300.0f);
+  EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 0.0f);
+  EXPECT_FLOAT_EQ(rect->canvasRect().min.y, -200.0f);  // the bottom at the viewport's bottom
+
+  // Under a canvas of twice the scale, the same list measures in that canvas's units.
+  GameObject* big = engine.create("Big");
+  big->add<Canvas>();
+  big->setLocalScale(glm::vec3(2.0f));
+  view->setParent(big, false);
+  rect->size.y = 300.0f;  // now shorter than the viewport: pinned to its top
+  frames(1);
+  EXPECT_FLOAT_EQ(scroll->scrollRange(), 0.0f);
+  EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 1.0f);
+  EXPECT_FLOAT_EQ(rect->canvasRect().max.y, 200.0f);
+  EXPECT_FLOAT_EQ(content->position().y, 2.0f * (200.0f - 300.0f));
+}
+
 TEST_F(UiTest, UiSliderKeepsItsValueInRange) {
   const struct {
     float min, max;

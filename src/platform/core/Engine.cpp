@@ -53,8 +53,21 @@ constexpr double kWaitEpsilon = 1e-6;
 constexpr int kMaxPhysicsStepsPerFrame = 10;
 }  // namespace
 
-GameObject* lookupObject(SlotId id) { return gCurrent ? gCurrent->objectAt(id) : nullptr; }
-Component* lookupComponent(SlotId id) { return gCurrent ? gCurrent->componentAt(id) : nullptr; }
+namespace detail {
+SlotView<std::unique_ptr<GameObject>> gObjectView;
+SlotView<Component*> gComponentView;
+}  // namespace detail
+
+void Engine::makeCurrent() {
+  // Only the current engine's tables show in the views that refs read.
+  if (gCurrent && gCurrent != this) {
+    gCurrent->objectSlots_.mirror(nullptr);
+    gCurrent->componentSlots_.mirror(nullptr);
+  }
+  gCurrent = this;
+  objectSlots_.mirror(&detail::gObjectView);
+  componentSlots_.mirror(&detail::gComponentView);
+}
 
 void Engine::registerTeardown(std::function<void()> f) { teardowns().push_back(std::move(f)); }
 
@@ -71,7 +84,7 @@ void Engine::registerSystem(SystemSlot slot, SystemFactory f) {
 }
 
 Engine::Engine() : clones_(std::make_unique<ClonePool>(*this)) {
-  gCurrent = this;
+  makeCurrent();
   const SystemFactories& factories = systemFactories();
   for (std::size_t i = 0; i < factories.size(); ++i) {
     if (!factories[i]) continue;
@@ -102,7 +115,13 @@ Engine::~Engine() {
   objectSlots_.drop();
   systems_.clear();
   for (auto& t : teardowns()) t();
-  if (gCurrent == this) gCurrent = nullptr;
+  if (gCurrent == this) {
+    objectSlots_.mirror(nullptr);
+    componentSlots_.mirror(nullptr);
+    detail::gObjectView = {};
+    detail::gComponentView = {};
+    gCurrent = nullptr;
+  }
 }
 
 Engine& Engine::current() {
@@ -686,7 +705,7 @@ void Engine::endOfFrame() {
 }
 
 void Engine::runFrame(float realDt) {
-  gCurrent = this;
+  if (gCurrent != this) makeCurrent();
   ++time_.frameCount;
   time_.unscaledDeltaTime = realDt;
   time_.deltaTime = realDt * time_.timeScale;

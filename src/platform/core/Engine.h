@@ -284,6 +284,8 @@ class Engine {
     bool dead = true;
   };
 
+  /// Makes this the engine of the run, whose tables the refs read (Ref.h).
+  void makeCurrent();
   GameObject* newObject(std::string name, GameObject* parent, bool inScene);
   void registerComponent(GameObject& o, Component& c);
   void activateComponent(Component& c);    // becomes live

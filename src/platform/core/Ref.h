@@ -3,19 +3,39 @@
 // Everything in a scene is owned by the engine's tables; all other holders keep an ObjRef or a Ref<T>.
 // Reading one checks the slot's generation, so a reference to a destroyed target compares equal to
 // nullptr ("none") and get() returns nullptr. Cheap to copy (8 bytes) and to check (one table read).
+//
+// The check is inline: the current engine's object and component tables keep the views below up to
+// date (SlotTable::mirror), so a read is a bounds test, a generation compare and a load, with no call;
+// refs are read thousands of times a frame.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "platform/core/Handle.h"
+#include "platform/core/SlotTable.h"
 
 namespace bg {
 
 class GameObject;
 class Component;
 
-GameObject* lookupObject(SlotId id);
-Component* lookupComponent(SlotId id);
+namespace detail {
+// The current engine's tables (empty while there is none), kept by the Engine.
+extern SlotView<std::unique_ptr<GameObject>> gObjectView;
+extern SlotView<Component*> gComponentView;
+}  // namespace detail
+
+/// The current engine's object behind `id`, or nullptr when stale, none or there is no engine.
+inline GameObject* lookupObject(SlotId id) {
+  const auto& v = detail::gObjectView;
+  return v.current(id) ? v.values[id.index].get() : nullptr;
+}
+/// The current engine's component behind `id`, or nullptr when stale, none or there is no engine.
+inline Component* lookupComponent(SlotId id) {
+  const auto& v = detail::gComponentView;
+  return v.current(id) ? v.values[id.index] : nullptr;
+}
 
 class ObjRef {
  public:

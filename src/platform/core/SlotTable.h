@@ -6,6 +6,9 @@
 // allocates nothing once the table has reached its size. Releasing a slot raises its generation: a
 // SlotId made before reads as stale (see Handle.h). Values are not reset here; the owner clears what it
 // put in, because it alone knows what a free slot must look like.
+//
+// A table may keep a SlotView up to date (mirror): the arrays' addresses and length, which change only
+// when the table grows or is dropped, so that a reader can check a handle inline, without a call.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +18,18 @@
 #include "platform/core/Handle.h"
 
 namespace bg {
+
+/// A table's arrays as a reader checks a handle against them: `values[i]` is current for a handle of
+/// slot i with generation g when i - 1 < limit (slot 0 and slots past the end fail as one unsigned
+/// test) and generations[i] == g. Empty (limit 0) reads every handle as none.
+template <class T>
+struct SlotView {
+  const std::uint32_t* generations = nullptr;
+  const T* values = nullptr;
+  std::uint32_t limit = 0;
+
+  bool current(SlotId id) const { return id.index - 1u < limit && generations[id.index] == id.generation; }
+};
 
 template <class T>
 class SlotTable {
@@ -34,6 +49,7 @@ class SlotTable {
     }
     values_.emplace_back();
     generations_.push_back(1);
+    publish();
     return static_cast<std::uint32_t>(values_.size() - 1);
   }
   /// Gives slot `i` back: handles made for it go stale.
@@ -71,12 +87,35 @@ class SlotTable {
     values_.clear();
     generations_.clear();
     free_.clear();
+    publish();
+  }
+
+  /// Keeps `*view` showing this table from now on, through growth and drop (nullptr: stops; the view
+  /// is then left as it was, for its next owner to fill). Only one table at a time may mirror a view.
+  void mirror(SlotView<T>* view) {
+    view_.to = view;
+    publish();
   }
 
  private:
+  void publish() {
+    SlotView<T>* v = view_.to;
+    if (!v) return;
+    v->generations = generations_.data();
+    v->values = values_.data();
+    v->limit = values_.empty() ? 0 : static_cast<std::uint32_t>(values_.size() - 1);
+  }
+  // Not carried over by a copy: a copy is another table, which no view shows.
+  struct ViewLink {
+    SlotView<T>* to = nullptr;
+    ViewLink() = default;
+    ViewLink(const ViewLink&) {}
+    ViewLink& operator=(const ViewLink&) { return *this; }
+  };
   std::vector<T> values_;
   std::vector<std::uint32_t> generations_;
   std::vector<std::uint32_t> free_;
+  ViewLink view_;
 };
 
 }  // namespace bg

@@ -12,6 +12,8 @@
 #include <thread>
 #include <utility>
 
+#include <glm/gtc/constants.hpp>
+
 #include "platform/core/GameObject.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/NavMeshSurface.h"
@@ -100,6 +102,21 @@ glm::vec3 toVec(const float* v) { return {v[0], v[1], v[2]}; }
 
 // To the bit: a zero's sign still reaches a rotation worked out from it.
 bool sameBits(const glm::vec3& a, const glm::vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// glm::slerp(x, y, t), step for step, for a turn whose dot(x, y) and half angle acos(min(1, |dot|))
+// the caller has already worked out: the arc cosine is not taken twice. Where glm takes it, the
+// cosine it takes it of is |dot| <= 1, so the two agree to the bit.
+glm::quat slerpOver(const glm::quat& x, const glm::quat& y, float t, float dot, float half) {
+  glm::quat z = y;
+  float cosTheta = dot;
+  if (cosTheta < 0.0f) {
+    z = -y;
+    cosTheta = -cosTheta;
+  }
+  if (cosTheta > 1.0f - glm::epsilon<float>())
+    return glm::quat(glm::mix(x.w, z.w, t), glm::mix(x.x, z.x, t), glm::mix(x.y, z.y, t), glm::mix(x.z, z.z, t));
+  return (std::sin((1.0f - t) * half) * x + std::sin(t * half) * z) / std::sin(half);
+}
 
 // DetourCrowd makes the cells of its neighbour grid three times the agent radius it is given, and each
 // agent's neighbour search spans its whole range (kAvoidanceRangeRadii): at the mesh's radius that is
@@ -506,9 +523,11 @@ void NavigationSystem::turn(NavMeshAgent& a, float dt) {
     a.wantFor_ = a.velocity_;
   }
   const glm::quat want = a.want_;
-  const float angle = 2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(now, want))));
+  const float cosine = glm::dot(now, want);
+  const float half = std::acos(std::min(1.0f, std::abs(cosine)));
+  const float angle = 2.0f * half;
   const float step = glm::radians(clampFinite(a.angularSpeed, 0.0f, 1e6f, 0.0f)) * dt;
-  if (angle > 1e-5f) o.setRotation(angle <= step ? want : glm::slerp(now, want, step / angle));
+  if (angle > 1e-5f) o.setRotation(angle <= step ? want : slerpOver(now, want, step / angle, cosine, half));
   a.facing_ = angle <= step;
   a.faced_ = o.rotation();
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/EventSystem.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/core/GameObject.h"
 #include "platform/ui/Canvas.h"
@@ -86,7 +87,12 @@ EventSystem::EventSystem(Engine& engine) : engine_(engine) {
   playArea_.reserve(2);
 }
 
-EventSystem* EventSystem::of(Engine& engine) { return engine.system<EventSystem>(); }
+EventSystem* EventSystem::of(Engine& engine) {
+  // The slot registered above holds it (or nothing): read straight, not searched for by type.
+  auto* s = static_cast<EventSystem*>(engine.systemIn(SystemSlot::Pointer));
+  assert(s == engine.system<EventSystem>());
+  return s;
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Registration

@@ -32,54 +32,58 @@ void ScrollView::whenDisabled() {
   dragging_ = false;
 }
 
-const GameObject* ScrollView::space() const {
-  const Canvas* c = gameObject().getInParent<Canvas>();
-  return c ? &c->gameObject() : nullptr;
-}
+const Canvas* ScrollView::canvas() const { return gameObject().getInParent<Canvas>(); }
 
-float ScrollView::offset() const {
+ScrollView::Bounds ScrollView::measure(const Canvas* canvas) const {
+  Bounds b;
   const UIRect* c = content.get();
   const UIRect* v = viewport.get();
-  if (!c || !v) return 0.0f;
-  return c->rectIn(space()).max.y - v->rectIn(space()).max.y;
+  if (!c || !v) return b;
+  const GameObject* space = canvas ? &canvas->gameObject() : nullptr;
+  b.content = c->rectIn(space);
+  b.viewport = v->rectIn(space);
+  b.valid = true;
+  return b;
 }
 
-float ScrollView::scrollRange() const {
-  const UIRect* c = content.get();
-  const UIRect* v = viewport.get();
-  if (!c || !v) return 0.0f;
-  return std::max(0.0f, c->rectIn(space()).height() - v->rectIn(space()).height());
-}
+float ScrollView::scrollRange() const { return measure(canvas()).range(); }
 
-void ScrollView::moveContent(float dy) {
+void ScrollView::moveContent(float dy, const Canvas* canvas) {
   UIRect* c = content.get();
   if (!c || dy == 0.0f) return;
   GameObject& o = c->gameObject();
-  const Canvas* canvas = gameObject().getInParent<Canvas>();
   const glm::vec3 d = canvas ? canvas->canvasToWorldVector({0.0f, dy}) : glm::vec3(0.0f, dy, 0.0f);
   o.setPosition(o.position() + d);
 }
 
-bool ScrollView::clampContent() {
-  const float off = offset();
-  const float want = std::clamp(off, 0.0f, scrollRange());
-  if (want == off) return false;
-  moveContent(want - off);
+bool ScrollView::clampContent(const Canvas* canvas, float& after) {
+  const Bounds b = measure(canvas);
+  const float off = b.offset();
+  const float want = std::clamp(off, 0.0f, b.range());
+  if (want == off) {
+    after = off;
+    return false;
+  }
+  moveContent(want - off, canvas);
+  after = measure(canvas).offset();
   return true;
 }
 
 float ScrollView::verticalNormalizedPosition() const {
-  const float range = scrollRange();
+  const Bounds b = measure(canvas());
+  const float range = b.range();
   if (range <= 0.0f) return 1.0f;
-  return std::clamp(1.0f - offset() / range, 0.0f, 1.0f);
+  return std::clamp(1.0f - b.offset() / range, 0.0f, 1.0f);
 }
 
 void ScrollView::setVerticalNormalizedPosition(float n) {
   if (std::isnan(n)) return;
-  const float want = (1.0f - std::clamp(n, 0.0f, 1.0f)) * scrollRange();
-  moveContent(want - offset());
+  const Canvas* cv = canvas();
+  const Bounds b = measure(cv);
+  const float want = (1.0f - std::clamp(n, 0.0f, 1.0f)) * b.range();
+  moveContent(want - b.offset(), cv);
   velocity_ = 0.0f;
-  lastOffset_ = offset();
+  lastOffset_ = measure(cv).offset();
 }
 
 bool ScrollView::viewportContains(const GameObject* s, glm::vec2 point) const {
@@ -99,8 +103,10 @@ void ScrollView::onDrag(const PointerEvent& e) {
     velocity_ = 0.0f;
     lastOffset_ = offset();
   }
-  moveContent(e.canvasDelta.y);
-  clampContent();
+  const Canvas* cv = canvas();
+  moveContent(e.canvasDelta.y, cv);
+  float after = 0.0f;
+  clampContent(cv, after);
 }
 
 void ScrollView::onPointerUp(const PointerEvent&) { dragging_ = false; }
@@ -110,19 +116,21 @@ void ScrollView::everyFrame() {
   // UI motion runs on real time: a paused game (time scale 0) still scrolls its menus.
   const float dt = engine().time().unscaledDeltaTime;
   if (dt <= 0.0f) return;
+  const Canvas* cv = canvas();
   if (dragging_) {
     // The finger's speed, smoothed over a few frames so that one jittery frame does not decide the flick.
-    const float v = (offset() - lastOffset_) / dt;
+    const float off = measure(cv).offset();
+    const float v = (off - lastOffset_) / dt;
     velocity_ += (v - velocity_) * std::min(1.0f, dt * 10.0f);
+    lastOffset_ = off;  // nothing moved since it was measured
   } else if (std::abs(velocity_) > kRestSpeed && inertia) {
     velocity_ *= std::pow(std::clamp(decelerationRate, 0.0f, 1.0f), dt);
-    moveContent(velocity_ * dt);
-    if (clampContent()) velocity_ = 0.0f;
+    moveContent(velocity_ * dt, cv);
+    if (clampContent(cv, lastOffset_)) velocity_ = 0.0f;
   } else {
     velocity_ = 0.0f;
-    clampContent();  // the content may have been resized or rows removed
+    clampContent(cv, lastOffset_);  // the content may have been resized or rows removed
   }
-  lastOffset_ = offset();
 }
 
 }  // namespace bg

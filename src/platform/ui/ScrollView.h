@@ -10,12 +10,16 @@
 // turned within its canvas.
 #pragma once
 
+#include <algorithm>
+
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/ui/PointerHandler.h"
+#include "platform/ui/Rect.h"
 
 namespace bg {
 
+class Canvas;
 class GameObject;
 class UIRect;
 
@@ -53,11 +57,21 @@ class ScrollView : public Component, public PointerHandler {
   void onPointerUp(const PointerEvent& e) override;
 
  private:
-  const GameObject* space() const;
-  float offset() const;
-  void moveContent(float dy);
-  /// Moves the content back within reach; returns whether it had to.
-  bool clampContent();
+  /// The content's and the viewport's bounds in the canvas's space, worked out together: a frame at
+  /// rest needs both for the offset and the range, and each walks the transform chain up to the canvas.
+  struct Bounds {
+    Rect content, viewport;
+    bool valid = false;  // both rectangles are there
+    float offset() const { return valid ? content.max.y - viewport.max.y : 0.0f; }
+    float range() const { return valid ? std::max(0.0f, content.height() - viewport.height()) : 0.0f; }
+  };
+  /// The canvas above (nullptr outside any), looked up once by each caller that measures or moves.
+  const Canvas* canvas() const;
+  Bounds measure(const Canvas* canvas) const;
+  float offset() const { return measure(canvas()).offset(); }
+  void moveContent(float dy, const Canvas* canvas);
+  /// Moves the content back within reach; returns whether it had to. `after`: the offset it leaves.
+  bool clampContent(const Canvas* canvas, float& after);
   float velocity_ = 0.0f;
   float lastOffset_ = 0.0f;
   bool dragging_ = false;

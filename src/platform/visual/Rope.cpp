@@ -94,24 +94,29 @@ void Rope::step(const StepInputs& in) {
     for (std::size_t i = 1; i < last; ++i) still = still && same(points_[i], previous_[i]);
   }
   const float link = std::max(in.length, 0.0f) / static_cast<float>(last);
+  const float floor = in.floor;
   for (int it = 0; it < kIterations; ++it) {
     for (std::size_t i = 0; i < last; ++i) {
       const glm::vec3 d = points_[i + 1] - points_[i];
       const float len = glm::length(d);
-      if (len < 1e-6f) continue;
-      const glm::vec3 fix = d * ((len - link) / len);
-      // Pinned ends do not move; a free pair shares the correction.
-      const bool pinA = i == 0, pinB = i + 1 == last;
-      if (pinA && pinB) continue;
-      if (pinA) points_[i + 1] -= fix;
-      else if (pinB) points_[i] += fix;
-      else {
-        points_[i] += fix * 0.5f;
-        points_[i + 1] -= fix * 0.5f;
+      if (!(len < 1e-6f)) {
+        const glm::vec3 fix = d * ((len - link) / len);
+        // Pinned ends do not move; a free pair shares the correction.
+        const bool pinA = i == 0, pinB = i + 1 == last;
+        if (pinA && pinB) {
+        } else if (pinA) {
+          points_[i + 1] -= fix;
+        } else if (pinB) {
+          points_[i] += fix;
+        } else {
+          points_[i] += fix * 0.5f;
+          points_[i + 1] -= fix * 0.5f;
+        }
       }
+      // The pass is done with point i (no later pair reads or moves it): it comes out of the floor
+      // now, as a second sweep over the points after the pass would bring it out.
+      if (i != 0) points_[i].y = std::max(points_[i].y, floor);
     }
-    const float floor = in.floor;
-    for (std::size_t i = 1; i < last; ++i) points_[i].y = std::max(points_[i].y, floor);
   }
   previous_.front() = points_.front();
   previous_.back() = points_.back();

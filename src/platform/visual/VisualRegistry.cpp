@@ -21,8 +21,10 @@ const bool registered = [] {
 }  // namespace
 
 VisualRegistry& VisualRegistry::of(Engine& engine) {
-  auto* r = engine.system<VisualRegistry>();
-  assert(r && "the visual registry is created with every engine");
+  // The slot registered above holds it: read straight, not searched for by type among the systems
+  // (renderers ask whenever they come and go, the camera director every frame).
+  auto* r = static_cast<VisualRegistry*>(engine.systemIn(SystemSlot::Visuals));
+  assert(r && r == engine.system<VisualRegistry>() && "the visual registry is created with every engine");
   return *r;
 }
 
