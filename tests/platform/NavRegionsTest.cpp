@@ -22,6 +22,7 @@ namespace bg {
 namespace {
 
 using test::Compact;
+using test::copyOf;
 using test::Heightfield;
 
 // Keeps what a stage logs, to hold the two to the same warnings.
@@ -36,28 +37,6 @@ class LogContext : public rcContext {
   }
 };
 
-template <class T>
-T* copyOf(const T* from, int n) {
-  if (!from) return nullptr;
-  auto* to = static_cast<T*>(rcAlloc(sizeof(T) * static_cast<size_t>(n), RC_ALLOC_PERM));
-  std::memcpy(to, from, sizeof(T) * static_cast<size_t>(n));
-  return to;
-}
-
-// A copy in the library's own memory, so that rcFreeCompactHeightfield frees it.
-Compact copyOf(const rcCompactHeightfield& c) {
-  Compact o(rcAllocCompactHeightfield());
-  o->width = c.width, o->height = c.height, o->spanCount = c.spanCount;
-  o->walkableHeight = c.walkableHeight, o->walkableClimb = c.walkableClimb, o->borderSize = c.borderSize;
-  o->maxDistance = c.maxDistance, o->maxRegions = c.maxRegions;
-  for (int i = 0; i < 3; ++i) o->bmin[i] = c.bmin[i], o->bmax[i] = c.bmax[i];
-  o->cs = c.cs, o->ch = c.ch;
-  o->cells = copyOf(c.cells, c.width * c.height);
-  o->spans = copyOf(c.spans, c.spanCount);
-  o->dist = copyOf(c.dist, c.spanCount);
-  o->areas = copyOf(c.areas, c.spanCount);
-  return o;
-}
 
 // "" when the two fields agree in everything, else the first difference.
 std::string difference(const rcCompactHeightfield& a, const rcCompactHeightfield& b) {

@@ -1,9 +1,13 @@
 // What the tests of the navigation mesh's own stages share: owners for Recast's heightfields that free
-// them as the library does, and the mesh input of every shipped level, gathered as the game gathers it.
+// them as the library does, copies of a compact heightfield to run two stages on, and the mesh input of
+// every shipped level, gathered as the game gathers it.
 #pragma once
 
 #include <Recast.h>
+#include <RecastAlloc.h>
 
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,6 +34,30 @@ inline int spanCount(const rcHeightfield& hf) {
   for (int i = 0; i < hf.width * hf.height; ++i)
     for (const rcSpan* s = hf.spans[i]; s; s = s->next) ++n;
   return n;
+}
+
+/// `n` items of `from` in the library's own memory (nullptr stays nullptr).
+template <class T>
+T* copyOf(const T* from, int n) {
+  if (!from) return nullptr;
+  auto* to = static_cast<T*>(rcAlloc(sizeof(T) * static_cast<std::size_t>(n), RC_ALLOC_PERM));
+  std::memcpy(to, from, sizeof(T) * static_cast<std::size_t>(n));
+  return to;
+}
+
+// A copy in the library's own memory, so that rcFreeCompactHeightfield frees it.
+inline Compact copyOf(const rcCompactHeightfield& c) {
+  Compact o(rcAllocCompactHeightfield());
+  o->width = c.width, o->height = c.height, o->spanCount = c.spanCount;
+  o->walkableHeight = c.walkableHeight, o->walkableClimb = c.walkableClimb, o->borderSize = c.borderSize;
+  o->maxDistance = c.maxDistance, o->maxRegions = c.maxRegions;
+  for (int i = 0; i < 3; ++i) o->bmin[i] = c.bmin[i], o->bmax[i] = c.bmax[i];
+  o->cs = c.cs, o->ch = c.ch;
+  o->cells = copyOf(c.cells, c.width * c.height);
+  o->spans = copyOf(c.spans, c.spanCount);
+  o->dist = copyOf(c.dist, c.spanCount);
+  o->areas = copyOf(c.areas, c.spanCount);
+  return o;
 }
 
 struct LevelInput {
