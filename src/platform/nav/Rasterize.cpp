@@ -160,6 +160,29 @@ bool outOfMemory(rcContext* ctx) {
   return false;
 }
 
+// The rows [y0, y1] of the band [yb, ye) that a triangle reaches, bounded as Recast bounds it; false
+// when the triangle misses the heightfield or the band.
+bool rowsInBand(const float* v0, const float* v1, const float* v2, const rcHeightfield& hf, int yb, int ye, int& y0,
+                int& y1) {
+  const float* bmin = hf.bmin;
+  const float* bmax = hf.bmax;
+  const float ics = 1.0f / hf.cs;
+  const int h = hf.height;
+  float tmin[3], tmax[3];
+  rcVcopy(tmin, v0);
+  rcVcopy(tmax, v0);
+  rcVmin(tmin, v1);
+  rcVmin(tmin, v2);
+  rcVmax(tmax, v1);
+  rcVmax(tmax, v2);
+  if (!overlapBounds(bmin, bmax, tmin, tmax)) return false;
+  y0 = rcClamp(static_cast<int>((tmin[2] - bmin[2]) * ics), 0, h - 1);
+  y1 = rcClamp(static_cast<int>((tmax[2] - bmin[2]) * ics), 0, h - 1);
+  if (y0 >= ye || y1 < yb) return false;
+  y1 = std::min(y1, ye - 1);
+  return true;
+}
+
 // Recast walks a triangle's rows, clipping the rest of the triangle at each row's far edge, and then
 // each row polygon's cells, clipping the rest of the row at each cell's far edge; a cell gets a span
 // when its piece has three corners or more. The rows are clipped here exactly as there, since the row
@@ -185,17 +208,10 @@ bool flatRows(const float* v0, const float* v1, const float* v2, unsigned char a
   const float ics = 1.0f / hf.cs;
   const float ich = 1.0f / hf.ch;
   const int w = hf.width;
-  const int h = hf.height;
   const float by = bmax[1] - bmin[1];
 
-  float tmin[3], tmax[3];
-  rcVcopy(tmin, v0);
-  rcVcopy(tmax, v0);
-  rcVmin(tmin, v1);
-  rcVmin(tmin, v2);
-  rcVmax(tmax, v1);
-  rcVmax(tmax, v2);
-  if (!overlapBounds(bmin, bmax, tmin, tmax)) return true;
+  int y0, y1;
+  if (!rowsInBand(v0, v1, v2, hf, yb, ye, y0, y1)) return true;
 
   // Every piece of the triangle lies at its one height, so every span it adds is the same.
   float smin = v0[1], smax = v0[1];
@@ -207,13 +223,6 @@ bool flatRows(const float* v0, const float* v1, const float* v2, unsigned char a
   const auto ismin = static_cast<unsigned short>(rcClamp(static_cast<int>(std::floor(smin * ich)), 0, RC_SPAN_MAX_HEIGHT));
   const auto ismax = static_cast<unsigned short>(
       rcClamp(static_cast<int>(std::ceil(smax * ich)), static_cast<int>(ismin) + 1, RC_SPAN_MAX_HEIGHT));
-
-  int y0 = static_cast<int>((tmin[2] - bmin[2]) * ics);
-  int y1 = static_cast<int>((tmax[2] - bmin[2]) * ics);
-  y0 = rcClamp(y0, 0, h - 1);
-  y1 = rcClamp(y1, 0, h - 1);
-  if (y0 >= ye || y1 < yb) return true;
-  y1 = std::min(y1, ye - 1);
 
   float buf[7 * 3 * 4];
   float *in = buf, *inrow = buf + 7 * 3, *p1 = inrow + 7 * 3, *p2 = p1 + 7 * 3;
@@ -305,24 +314,10 @@ bool slopedRows(const float* v0, const float* v1, const float* v2, unsigned char
   const float ics = 1.0f / hf.cs;
   const float ich = 1.0f / hf.ch;
   const int w = hf.width;
-  const int h = hf.height;
   const float by = bmax[1] - bmin[1];
 
-  float tmin[3], tmax[3];
-  rcVcopy(tmin, v0);
-  rcVcopy(tmax, v0);
-  rcVmin(tmin, v1);
-  rcVmin(tmin, v2);
-  rcVmax(tmax, v1);
-  rcVmax(tmax, v2);
-  if (!overlapBounds(bmin, bmax, tmin, tmax)) return true;
-
-  int y0 = static_cast<int>((tmin[2] - bmin[2]) * ics);
-  int y1 = static_cast<int>((tmax[2] - bmin[2]) * ics);
-  y0 = rcClamp(y0, 0, h - 1);
-  y1 = rcClamp(y1, 0, h - 1);
-  if (y0 >= ye || y1 < yb) return true;
-  y1 = std::min(y1, ye - 1);
+  int y0, y1;
+  if (!rowsInBand(v0, v1, v2, hf, yb, ye, y0, y1)) return true;
 
   float buf[7 * 3 * 4];
   float *in = buf, *inrow = buf + 7 * 3, *p1 = inrow + 7 * 3, *p2 = p1 + 7 * 3;
