@@ -183,6 +183,18 @@ bool rowsInBand(const float* v0, const float* v1, const float* v2, const rcHeigh
   return true;
 }
 
+// The columns [x0, x1] a row polygon of `n` corners spans, bounded as Recast bounds them.
+void columnsOfRow(const float* row, int n, const rcHeightfield& hf, int& x0, int& x1) {
+  float minX = row[0], maxX = row[0];
+  for (int i = 1; i < n; ++i) {
+    if (minX > row[i * 3]) minX = row[i * 3];
+    if (maxX < row[i * 3]) maxX = row[i * 3];
+  }
+  const float ics = 1.0f / hf.cs;
+  x0 = rcClamp(static_cast<int>((minX - hf.bmin[0]) * ics), 0, hf.width - 1);
+  x1 = rcClamp(static_cast<int>((maxX - hf.bmin[0]) * ics), 0, hf.width - 1);
+}
+
 // Recast walks a triangle's rows, clipping the rest of the triangle at each row's far edge, and then
 // each row polygon's cells, clipping the rest of the row at each cell's far edge; a cell gets a span
 // when its piece has three corners or more. The rows are clipped here exactly as there, since the row
@@ -207,7 +219,6 @@ bool flatRows(const float* v0, const float* v1, const float* v2, unsigned char a
   const float cs = hf.cs;
   const float ics = 1.0f / hf.cs;
   const float ich = 1.0f / hf.ch;
-  const int w = hf.width;
   const float by = bmax[1] - bmin[1];
 
   int y0, y1;
@@ -245,15 +256,8 @@ bool flatRows(const float* v0, const float* v1, const float* v2, unsigned char a
     std::swap(in, p1);
     if (nvrow < 3 || y < yb) continue;
 
-    float minX = inrow[0], maxX = inrow[0];
-    for (int i = 1; i < nvrow; ++i) {
-      if (minX > inrow[i * 3]) minX = inrow[i * 3];
-      if (maxX < inrow[i * 3]) maxX = inrow[i * 3];
-    }
-    int x0 = static_cast<int>((minX - bmin[0]) * ics);
-    int x1 = static_cast<int>((maxX - bmin[0]) * ics);
-    x0 = rcClamp(x0, 0, w - 1);
-    x1 = rcClamp(x1, 0, w - 1);
+    int x0, x1;
+    columnsOfRow(inrow, nvrow, hf, x0, x1);
 
     // `rest` is what is left of the row past the last cut, `restIn` which of its corners a cut made.
     float* rest = inrow;
@@ -311,9 +315,7 @@ bool slopedRows(const float* v0, const float* v1, const float* v2, unsigned char
   const float* bmin = hf.bmin;
   const float* bmax = hf.bmax;
   const float cs = hf.cs;
-  const float ics = 1.0f / hf.cs;
   const float ich = 1.0f / hf.ch;
-  const int w = hf.width;
   const float by = bmax[1] - bmin[1];
 
   int y0, y1;
@@ -332,15 +334,8 @@ bool slopedRows(const float* v0, const float* v1, const float* v2, unsigned char
     std::swap(in, p1);
     if (nvrow < 3 || y < yb) continue;
 
-    float minX = inrow[0], maxX = inrow[0];
-    for (int i = 1; i < nvrow; ++i) {
-      if (minX > inrow[i * 3]) minX = inrow[i * 3];
-      if (maxX < inrow[i * 3]) maxX = inrow[i * 3];
-    }
-    int x0 = static_cast<int>((minX - bmin[0]) * ics);
-    int x1 = static_cast<int>((maxX - bmin[0]) * ics);
-    x0 = rcClamp(x0, 0, w - 1);
-    x1 = rcClamp(x1, 0, w - 1);
+    int x0, x1;
+    columnsOfRow(inrow, nvrow, hf, x0, x1);
 
     int nv = 0, nv2 = nvrow;
     for (int x = x0; x <= x1; ++x) {
