@@ -27,6 +27,7 @@ namespace bg {
 namespace {
 
 using test::Compact;
+using test::compactOf;
 using test::copyOf;
 using test::Heightfield;
 
@@ -83,20 +84,6 @@ std::string compareStages(rcCompactHeightfield& chf, int radius) {
   if (!nav::buildDistanceField(&ctx, *asGiven) || !rcBuildDistanceField(&ctx, *recastAsGiven)) return "failed";
   if (std::string d = difference(*asGiven, *recastAsGiven); !d.empty()) return "distance field uneroded: " + d;
   return "";
-}
-
-// The compact heightfield of spans added to a fresh grid by `add`, as the library's builder makes it.
-template <class Add>
-Compact compactOf(int w, int h, int walkableHeight, int climb, Add add) {
-  rcContext ctx(false);
-  const float bmin[3] = {0, 0, 0};
-  const float bmax[3] = {w * 0.25f, 40.0f, h * 0.25f};
-  Heightfield hf(rcAllocHeightfield());
-  EXPECT_TRUE(rcCreateHeightfield(&ctx, *hf, w, h, bmin, bmax, 0.25f, 0.125f));
-  add(ctx, *hf);
-  Compact chf(rcAllocCompactHeightfield());
-  EXPECT_TRUE(rcBuildCompactHeightfield(&ctx, walkableHeight, climb, *hf, *chf));
-  return chf;
 }
 
 int multiSpanCells(const rcCompactHeightfield& c) {

@@ -94,13 +94,7 @@ std::string compareRegions(const rcCompactHeightfield& chf, const Settings& s, i
 template <class Add>
 Compact fieldOf(int w, int h, int walkableHeight, int climb, int radius, Add add) {
   rcContext ctx(false);
-  const float bmin[3] = {0, 0, 0};
-  const float bmax[3] = {w * 0.25f, 40.0f, h * 0.25f};
-  Heightfield hf(rcAllocHeightfield());
-  EXPECT_TRUE(rcCreateHeightfield(&ctx, *hf, w, h, bmin, bmax, 0.25f, 0.125f));
-  add(ctx, *hf);
-  Compact chf(rcAllocCompactHeightfield());
-  EXPECT_TRUE(rcBuildCompactHeightfield(&ctx, walkableHeight, climb, *hf, *chf));
+  Compact chf = test::compactOf(w, h, walkableHeight, climb, add);
   if (radius > 0) {
     EXPECT_TRUE(rcErodeWalkableArea(&ctx, radius, *chf));
   }

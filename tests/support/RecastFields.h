@@ -1,7 +1,10 @@
 // What the tests of the navigation mesh's own stages share: owners for Recast's heightfields that free
-// them as the library does, copies of a compact heightfield to run two stages on, and the mesh input of
-// every shipped level, gathered as the game gathers it.
+// them as the library does, copies of a compact heightfield to run two stages on, small compact fields
+// built by the library from spans a test lays down, and the mesh input of every shipped level,
+// gathered as the game gathers it.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <Recast.h>
 #include <RecastAlloc.h>
@@ -58,6 +61,20 @@ inline Compact copyOf(const rcCompactHeightfield& c) {
   o->dist = copyOf(c.dist, c.spanCount);
   o->areas = copyOf(c.areas, c.spanCount);
   return o;
+}
+
+/// The compact heightfield of spans added to a fresh grid by `add`, as the library's builder makes it.
+template <class Add>
+Compact compactOf(int w, int h, int walkableHeight, int climb, Add add) {
+  rcContext ctx(false);
+  const float bmin[3] = {0, 0, 0};
+  const float bmax[3] = {w * 0.25f, 40.0f, h * 0.25f};
+  Heightfield hf(rcAllocHeightfield());
+  EXPECT_TRUE(rcCreateHeightfield(&ctx, *hf, w, h, bmin, bmax, 0.25f, 0.125f));
+  add(ctx, *hf);
+  Compact chf(rcAllocCompactHeightfield());
+  EXPECT_TRUE(rcBuildCompactHeightfield(&ctx, walkableHeight, climb, *hf, *chf));
+  return chf;
 }
 
 struct LevelInput {
