@@ -99,12 +99,11 @@ void Rope::step(const StepInputs& in) {
     for (std::size_t i = 0; i < last; ++i) {
       const glm::vec3 d = points_[i + 1] - points_[i];
       const float len = glm::length(d);
-      if (!(len < 1e-6f)) {
+      // Pinned ends do not move; a free pair shares the correction.
+      const bool pinA = i == 0, pinB = i + 1 == last;
+      if (!(len < 1e-6f) && !(pinA && pinB)) {
         const glm::vec3 fix = d * ((len - link) / len);
-        // Pinned ends do not move; a free pair shares the correction.
-        const bool pinA = i == 0, pinB = i + 1 == last;
-        if (pinA && pinB) {
-        } else if (pinA) {
+        if (pinA) {
           points_[i + 1] -= fix;
         } else if (pinB) {
           points_[i] += fix;
